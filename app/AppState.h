@@ -1,0 +1,35 @@
+// AppState: the application's flags, handles and singletons, one instance named app.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+#include "app/ConnectionCollector.h"
+#include "app/ConnectionListView.h"
+#include "app/ConnectionTable.h"
+#include "proc/ProcessInspector.h"
+
+// Caption of the main window and the About box, and title of every message box.
+extern const char kAppTitle[];
+
+struct AppState {
+    int showTcp;
+    int showUdp;
+    int showFullPath;
+    int refreshing;
+    int sortColumn;
+    HINSTANCE instance;
+    HWND mainWindow;
+    HWND listWindow;
+    HWND toolbarWindow;
+    HMENU contextMenu;
+    HICON largeIcon;
+    HIMAGELIST rowImages;
+    HIMAGELIST toolbarImages;
+    RECT lastWindowRect;
+    // Constructed in this order before WinMain runs, destroyed in reverse after it returns.
+    ConnectionCollector collector;
+    ProcessInspector processes;
+    ConnectionListView connectionList;
+    ConnectionTable connections{0, 0};
+};
+
+extern AppState app;

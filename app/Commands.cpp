@@ -1,0 +1,149 @@
+// The commands of the main window: toggles, refresh, kill, close, properties, About and the two copies.
+#include "app/Commands.h"
+#include "app/AboutBox.h"
+#include "app/AppState.h"
+#include "app/ClipboardExport.h"
+#include "app/MainWindow.h"
+#include "app/RefreshCycle.h"
+#include "res/resource.h"
+#include <shellapi.h>
+
+#ifndef _WIN64
+static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "SHELLEXECUTEINFOA of a 32-bit build");
+#endif
+
+namespace {
+// The record behind the current row, or null.
+const ConnectionRecord* CurrentRecord()
+{
+    return app.connections.At(app.connectionList.GetItemParam(app.connectionList.CurrentItem()));
+}
+
+// Asks a Yes/No question over the main window; 1 for Yes.
+int Confirm(HWND window, const char* question)
+{
+    return MessageBoxA(window, question, kAppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void ShowFailure(HWND window, UINT textId)
+{
+    MessageBoxA(window, LoadResourceText(textId, nullptr, 0), kAppTitle, MB_ICONERROR);
+}
+
+void Refresh(HWND)
+{
+    RefreshConnections();
+}
+
+// Flips one view flag and rebuilds the list under it.
+template <int AppState::*flag>
+void Toggle(HWND)
+{
+    app.*flag = !(app.*flag);
+    RefreshConnections();
+}
+
+// Asks, then ends the current record's process; refreshes after Yes whatever came of it.
+void KillCurrentProcess(HWND window)
+{
+    const ConnectionRecord* record = CurrentRecord();
+    if (!record)
+        return;
+    DWORD processId = record->processId;
+    char path[MAX_PATH];
+    if (!app.processes.GetProcessPath(processId, path, MAX_PATH)) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+    }
+    char question[1024];
+    wsprintfA(question, LoadResourceText(IDS_CONFIRM_KILL, nullptr, 0), processId, path);
+    if (!Confirm(window, question))
+        return;
+    if (!app.processes.KillProcess(processId))
+        ShowFailure(window, IDS_KILL_FAILED);
+    RefreshConnections();
+}
+
+// Asks, then deletes the current established TCP connection; refreshes after Yes whatever came of it.
+void CloseCurrentConnection(HWND window)
+{
+    const ConnectionRecord* record = CurrentRecord();
+    if (!record || record->protocol != kProtocolTcp || record->tcpState != MIB_TCP_STATE_ESTAB) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+    }
+    ConnectionRecord connection = *record;
+    char local[32];
+    char remote[32];
+    char question[1024];
+    wsprintfA(question, LoadResourceText(IDS_CONFIRM_CLOSE, nullptr, 0), FormatIPv4(connection.localAddress, local),
+              connection.localPort, FormatIPv4(connection.remoteAddress, remote), connection.remotePort);
+    if (!Confirm(window, question))
+        return;
+    if (!app.collector.CloseTcpConnection(connection.localAddress, connection.localPort, connection.remoteAddress,
+                                          connection.remotePort, MIB_TCP_STATE_ESTAB))
+        ShowFailure(window, IDS_CLOSE_FAILED);
+    RefreshConnections();
+}
+
+// Opens the shell's property sheet of the current record's executable.
+void ShowProperties(HWND)
+{
+    const ConnectionRecord* record = CurrentRecord();
+    char path[MAX_PATH];
+    if (!record || !app.processes.GetProcessPath(record->processId, path, MAX_PATH))
+        return;
+    SHELLEXECUTEINFOA execute = {};
+    execute.cbSize = sizeof(execute);
+    execute.fMask = SEE_MASK_INVOKEIDLIST;
+    execute.lpVerb = "properties";
+    execute.lpFile = path;
+    ShellExecuteExA(&execute);
+}
+
+void ShowAbout(HWND)
+{
+    DialogBoxParamA(app.instance, MAKEINTRESOURCEA(IDD_ABOUT), nullptr, AboutDialogProc, 0);
+}
+
+void CopyLine(HWND)
+{
+    int position = app.connectionList.CurrentItem();
+    CopyRowsToClipboard(position, position + 1);
+}
+
+void CopyAll(HWND)
+{
+    CopyRowsToClipboard(0, app.connectionList.GetItemCount());
+}
+
+struct Command {
+    UINT identifier;
+    void (*run)(HWND window);
+};
+
+const Command kCommands[] = {
+    {CMD_REFRESH, Refresh},
+    {CMD_SHOW_TCP, Toggle<&AppState::showTcp>},
+    {CMD_SHOW_UDP, Toggle<&AppState::showUdp>},
+    {CMD_SHOW_PATH, Toggle<&AppState::showFullPath>},
+    {CMD_KILL_PROCESS, KillCurrentProcess},
+    {CMD_CLOSE_CONNECTION, CloseCurrentConnection},
+    {CMD_PROPERTIES, ShowProperties},
+    {CMD_ABOUT, ShowAbout},
+    {CMD_COPY_LINE, CopyLine},
+    {CMD_COPY_ALL, CopyAll},
+};
+}
+
+// Runs the command of that identifier; any other identifier, Esc's IDCANCEL among them, does nothing.
+INT_PTR ExecuteCommand(HWND window, UINT identifier)
+{
+    for (const Command& command : kCommands) {
+        if (command.identifier == identifier) {
+            command.run(window);
+            break;
+        }
+    }
+    return TRUE;
+}

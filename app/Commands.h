@@ -1,0 +1,5 @@
+// The commands of the main window.
+#pragma once
+#include <windows.h>
+
+INT_PTR ExecuteCommand(HWND window, UINT identifier);

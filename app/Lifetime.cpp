@@ -1,0 +1,63 @@
+// Start-up and shut-down sequences of the program, and the window class "Quorl" copied from the dialog class.
+#include "app/Lifetime.h"
+#include "app/AppState.h"
+#include "res/resource.h"
+
+#ifndef _WIN64
+static_assert(sizeof(WNDCLASSEXA) == 48, "WNDCLASSEXA of a 32-bit build");
+static_assert(sizeof(INITCOMMONCONTROLSEX) == 8, "INITCOMMONCONTROLSEX of a 32-bit build");
+#endif
+
+// Sets the flags, starts the network services and loads what the main window needs; 0 when Winsock failed.
+int AppStartup()
+{
+    app.toolbarImages = nullptr;
+    app.rowImages = nullptr;
+    app.showTcp = 1;
+    app.showUdp = 1;
+    app.showFullPath = 0;
+    app.refreshing = 0;
+    if (!app.collector.Start(2, 0))
+        return 0;
+    INITCOMMONCONTROLSEX controls = {};
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES;
+    InitCommonControlsEx(&controls);
+    RegisterMainWindowClass();
+    app.contextMenu = LoadMenuA(nullptr, MAKEINTRESOURCEA(IDR_CONTEXT_MENU));
+    app.largeIcon = static_cast<HICON>(
+        LoadImageA(app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, 48, 48, LR_DEFAULTCOLOR));
+    app.processes.Load();
+    app.sortColumn = 1;
+    return 1;
+}
+
+// Releases what start-up and the main window left to the application.
+void AppShutdown()
+{
+    if (app.toolbarImages)
+        ImageList_Destroy(app.toolbarImages);
+    if (app.contextMenu)
+        DestroyMenu(app.contextMenu);
+    if (app.largeIcon)
+        DestroyIcon(app.largeIcon);
+    UnregisterMainWindowClass();
+}
+
+// Registers "Quorl": the system dialog class with the program's instance and icon.
+void RegisterMainWindowClass()
+{
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    GetClassInfoExA(nullptr, "#32770", &windowClass);
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.hInstance = app.instance;
+    windowClass.hIcon = LoadIconA(app.instance, MAKEINTRESOURCEA(IDI_APP));
+    windowClass.lpszClassName = "Quorl";
+    RegisterClassExA(&windowClass);
+}
+
+void UnregisterMainWindowClass()
+{
+    UnregisterClassA("Quorl", app.instance);
+}

@@ -1,0 +1,181 @@
+// The main window: message table, toolbar and list set-up, resizing, context menu and the close command's state.
+#include "app/MainWindow.h"
+#include "app/AppState.h"
+#include "app/Commands.h"
+#include "res/resource.h"
+
+#ifndef _WIN64
+static_assert(sizeof(TBBUTTON) == 20, "TBBUTTON of a 32-bit build");
+#endif
+
+namespace {
+const char kCaptionSeparator[] = "  --  ";
+const DWORD kToolbarStyle = WS_CHILD | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER |
+                            CCS_NOPARENTALIGN | CCS_NORESIZE;
+
+// Pictures, commands, states, styles and labels of the toolbar, in the order they are added.
+const TBBUTTON kToolbarButtons[] = {
+    {0, CMD_REFRESH, TBSTATE_ENABLED, TBSTYLE_BUTTON, {0}, 0, 0},
+    {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {0}, 0, 0},
+    {1, CMD_SHOW_TCP, TBSTATE_ENABLED | TBSTATE_CHECKED, TBSTYLE_CHECK, {0}, 0, 1},
+    {2, CMD_SHOW_UDP, TBSTATE_ENABLED | TBSTATE_CHECKED, TBSTYLE_CHECK, {0}, 0, 2},
+    {3, CMD_SHOW_PATH, TBSTATE_ENABLED, TBSTYLE_CHECK, {0}, 0, 3},
+    {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {0}, 0, 0},
+    {4, CMD_KILL_PROCESS, TBSTATE_ENABLED, TBSTYLE_BUTTON, {0}, 0, 4},
+    {5, CMD_CLOSE_CONNECTION, TBSTATE_ENABLED, TBSTYLE_BUTTON, {0}, 0, 5},
+    {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {0}, 0, 0},
+    {6, CMD_PROPERTIES, TBSTATE_ENABLED, TBSTYLE_BUTTON, {0}, 0, 6},
+    {7, CMD_COPY_ALL, TBSTATE_ENABLED, TBSTYLE_BUTTON, {0}, 0, 7},
+    {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {0}, 0, 0},
+    {8, CMD_ABOUT, TBSTATE_ENABLED, TBSTYLE_BUTTON, {0}, 0, 8},
+};
+const int kToolbarButtonCount = sizeof(kToolbarButtons) / sizeof(kToolbarButtons[0]);
+
+char sharedText[MAX_PATH];
+
+// "Quorl 1.00  --  author  --  web address".
+void SetCaption(HWND hwnd)
+{
+    char caption[256];
+    wsprintfA(caption, "%s%s%s%s%s", kAppTitle, kCaptionSeparator, QUORL_AUTHOR, kCaptionSeparator,
+              QUORL_WEB_ADDRESS);
+    SetWindowTextA(hwnd, caption);
+}
+
+void InitConnectionList()
+{
+    app.rowImages = ImageList_Create(16, 16, ILC_COLOR32, 0, 128);
+    app.connectionList.Attach(app.listWindow);
+    app.connectionList.InsertColumns(connectionColumns, app.instance);
+    app.connectionList.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    app.connectionList.SetSmallImageList(app.rowImages);
+}
+
+void LoadToolbarImages()
+{
+    app.toolbarImages = ImageList_Create(32, 32, ILC_COLOR32 | ILC_MASK, 1, 0);
+    HBITMAP pictures = LoadBitmapA(app.instance, MAKEINTRESOURCEA(IDB_TOOLBAR));
+    ImageList_AddMasked(app.toolbarImages, pictures, RGB(255, 0, 255));
+    DeleteObject(pictures);
+}
+
+void InitToolbar()
+{
+    LoadToolbarImages();
+    char labels[256];
+    LoadResourceText(IDS_TOOLBAR_LABELS, labels, sizeof(labels));
+    NewlinesToNuls(labels);
+    HWND toolbar = app.toolbarWindow;
+    SendMessageA(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageA(toolbar, TB_SETSTYLE, 0, kToolbarStyle);
+    SendMessageA(toolbar, TB_SETBUTTONSIZE, 0, MAKELPARAM(32, 32));
+    SendMessageA(toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(32, 32));
+    SendMessageA(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(app.toolbarImages));
+    SendMessageA(toolbar, TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>(labels));
+    SendMessageA(toolbar, TB_ADDBUTTONSA, kToolbarButtonCount, reinterpret_cast<LPARAM>(kToolbarButtons));
+    SetWindowPos(toolbar, nullptr, 4, 4, 800, 56, SWP_SHOWWINDOW | SWP_NOZORDER);
+}
+
+// Posts the first refresh so that it runs once the modal loop has started.
+INT_PTR OnInitDialog(HWND hwnd)
+{
+    InitMainWindow(hwnd);
+    PostMessageA(hwnd, WM_COMMAND, CMD_REFRESH, reinterpret_cast<LPARAM>(hwnd));
+    return TRUE;
+}
+
+// Hands the list's notifications to its wrapper.
+INT_PTR OnNotify(WPARAM wParam, NMHDR* header)
+{
+    return header->idFrom == IDC_CONNECTION_LIST ? app.connectionList.HandleNotify(wParam, header) : FALSE;
+}
+
+// Grows or shrinks the list by as much as the window changed since the last resize.
+INT_PTR OnSize(HWND hwnd)
+{
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    int widthChange = (window.right - window.left) - (app.lastWindowRect.right - app.lastWindowRect.left);
+    int heightChange = (window.bottom - window.top) - (app.lastWindowRect.bottom - app.lastWindowRect.top);
+    CopyRect(&app.lastWindowRect, &window);
+    RECT list = {};
+    GetWindowRect(app.listWindow, &list);
+    list.right += widthChange;
+    list.bottom += heightChange;
+    ScreenToClient(app.mainWindow, reinterpret_cast<POINT*>(&list.left));
+    ScreenToClient(app.mainWindow, reinterpret_cast<POINT*>(&list.right));
+    MoveWindow(app.listWindow, list.left, list.top, list.right - list.left, list.bottom - list.top, TRUE);
+    return TRUE;
+}
+
+INT_PTR OnGetMinMaxInfo(MINMAXINFO* limits)
+{
+    limits->ptMinTrackSize.x = 540;
+    limits->ptMinTrackSize.y = 200;
+    return TRUE;
+}
+}
+
+INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:    return OnInitDialog(hwnd);
+    case WM_COMMAND:       return ExecuteCommand(hwnd, LOWORD(wParam));
+    case WM_NOTIFY:        return OnNotify(wParam, reinterpret_cast<NMHDR*>(lParam));
+    case WM_SIZE:          return OnSize(hwnd);
+    case WM_GETMINMAXINFO: return OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
+    case WM_CLOSE:         EndDialog(hwnd, lParam); return TRUE;
+    }
+    return FALSE;
+}
+
+// Sets up the caption, the list with its columns and images, and the toolbar with its pictures and buttons.
+void InitMainWindow(HWND hwnd)
+{
+    app.mainWindow = hwnd;
+    app.listWindow = GetDlgItem(hwnd, IDC_CONNECTION_LIST);
+    app.toolbarWindow = GetDlgItem(hwnd, IDC_TOOLBAR);
+    SetCaption(hwnd);
+    InitConnectionList();
+    InitToolbar();
+    GetWindowRect(app.mainWindow, &app.lastWindowRect);
+}
+
+// Shows the context menu with its top-left corner at the cursor.
+void ShowContextMenu()
+{
+    POINT cursor;
+    GetCursorPos(&cursor);
+    TrackPopupMenu(GetSubMenu(app.contextMenu, 0), TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, app.mainWindow, nullptr);
+}
+
+// Enables the close command for an established TCP row and greys it for any other.
+void UpdateCloseCommandState()
+{
+    LPARAM index = app.connectionList.GetItemParam(app.connectionList.CurrentItem());
+    const ConnectionRecord* record = app.connections.At(index);
+    BOOL enable = record && record->protocol == kProtocolTcp && record->tcpState == MIB_TCP_STATE_ESTAB;
+    SendMessageA(app.toolbarWindow, TB_ENABLEBUTTON, CMD_CLOSE_CONNECTION, enable);
+    EnableMenuItem(app.contextMenu, CMD_CLOSE_CONNECTION, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+}
+
+// Loads a string resource; without a buffer of the caller's, into one shared buffer.
+char* LoadResourceText(UINT id, char* buffer, int size)
+{
+    if (!buffer || size == 0) {
+        buffer = sharedText;
+        size = sizeof(sharedText);
+    }
+    if (LoadStringA(app.instance, id, buffer, size) <= 0)
+        buffer[0] = '\0';
+    return buffer;
+}
+
+// Turns every line feed into a NUL, up to the text's own terminator.
+void NewlinesToNuls(char* text)
+{
+    for (char* end = text + lstrlenA(text); text < end; ++text) {
+        if (*text == '\n')
+            *text = '\0';
+    }
+}

@@ -1,0 +1,10 @@
+// The main window: its dialog procedure, set-up, resizing, context menu, close-command state and text helpers.
+#pragma once
+#include <windows.h>
+
+INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void InitMainWindow(HWND hwnd);
+void ShowContextMenu();
+void UpdateCloseCommandState();
+char* LoadResourceText(UINT id, char* buffer, int size);
+void NewlinesToNuls(char* text);

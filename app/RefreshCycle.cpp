@@ -1,0 +1,76 @@
+// The refresh cycle: the snapshot, the rows and the row images rebuilt from fresh tables, and path splitting.
+#include "app/RefreshCycle.h"
+#include "app/AppState.h"
+#include <cstdlib>
+
+namespace {
+// Remembers the record index of the current row, or -1.
+LPARAM CurrentRecordIndex()
+{
+    int position = app.connectionList.CurrentItem();
+    return position >= 0 ? app.connectionList.GetItemParam(position) : -1;
+}
+
+// Copies a path part if it is given; an absent part stays absent.
+const char* CopyPart(char* target, const char* part, int limit)
+{
+    if (!part)
+        return nullptr;
+    lstrcpynA(target, part, limit);
+    return target;
+}
+
+void CopyOutput(char* output, const char* part, int limit)
+{
+    if (output)
+        lstrcpynA(output, part, limit);
+}
+}
+
+void RefreshConnections()
+{
+    app.refreshing = 1;
+    LPARAM remembered = CurrentRecordIndex();
+    SendMessageA(app.listWindow, WM_SETREDRAW, FALSE, 0);
+    app.connections.Clear();
+    app.connectionList.DeleteAllItems();
+    app.processes.RefreshProcessList();
+    if (app.rowImages)
+        ImageList_Remove(app.rowImages, -1);
+    if (app.showTcp && app.collector.EnumTcpEx() == 0)
+        app.collector.EnumTcp();
+    if (app.showUdp && app.collector.EnumUdpEx() == 0)
+        app.collector.EnumUdp();
+    app.connectionList.SortItems(app.sortColumn);
+    if (remembered < 0)
+        app.connectionList.SelectItem(0, 1);
+    else
+        app.connectionList.SelectItemByParam(remembered, 1);
+    SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
+    app.refreshing = 0;
+}
+
+void SplitPath(const char* path, char* drive, char* directory, char* fileName, char* extension)
+{
+    if (!path)
+        return;
+    char work[MAX_PATH];
+    char parts[4][MAX_PATH];
+    lstrcpynA(work, path, MAX_PATH);
+    _splitpath(work, parts[0], parts[1], parts[2], parts[3]);
+    CopyOutput(drive, parts[0], 3);
+    CopyOutput(directory, parts[1], 256);
+    CopyOutput(fileName, parts[2], 256);
+    CopyOutput(extension, parts[3], 256);
+}
+
+void MakePath(char* result, const char* drive, const char* directory, const char* fileName, const char* extension)
+{
+    if (!result)
+        return;
+    char parts[4][256];
+    char joined[3 + 256 + 256 + 256 + 1];
+    _makepath(joined, CopyPart(parts[0], drive, 3), CopyPart(parts[1], directory, 256),
+              CopyPart(parts[2], fileName, 256), CopyPart(parts[3], extension, 256));
+    lstrcpynA(result, joined, MAX_PATH);
+}

@@ -1,0 +1,42 @@
+# GoogleTest from the distribution's source package, one test executable per source folder, each one CTest entry.
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# A suite is every .cpp (and .rc) of tests/<folder>, linked against the given libraries.
+function(quorl_test_suite name folder)
+    file(GLOB sources CONFIGURE_DEPENDS
+        ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/tests/${folder}/*.rc)
+    # A developer may build only the test files whose names match QUORL_TEST_ONLY while others are mid-edit.
+    if(QUORL_TEST_ONLY)
+        list(FILTER sources INCLUDE REGEX "${QUORL_TEST_ONLY}")
+    endif()
+    add_executable(${name} ${sources})
+    quorl_target_options(${name})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ARGN} gtest_main)
+    add_test(NAME ${name} COMMAND ${name})
+    if(QUORL_TEST_HELPER_TARGETS)
+        add_dependencies(${name} ${QUORL_TEST_HELPER_TARGETS})
+    endif()
+endfunction()
+
+# Small Windows programs that the tests start as child processes.
+file(GLOB QUORL_TEST_HELPERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/helpers/*.cpp)
+set(QUORL_TEST_HELPER_TARGETS)
+foreach(helper ${QUORL_TEST_HELPERS})
+    get_filename_component(helperName ${helper} NAME_WE)
+    add_executable(${helperName} ${helper})
+    quorl_target_options(${helperName})
+    target_link_libraries(${helperName} PRIVATE ws2_32)
+    list(APPEND QUORL_TEST_HELPER_TARGETS ${helperName})
+endforeach()
+
+quorl_test_suite(net_tests net quorl_net)
+quorl_test_suite(proc_tests proc quorl_proc)
+quorl_test_suite(ui_tests ui quorl_ui)
+quorl_test_suite(app_tests app quorl_app)
+target_sources(app_tests PRIVATE ${QUORL_RESOURCES})
+# The app suite also starts the real program and the helper programs.
+add_dependencies(app_tests Quorl)

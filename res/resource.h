@@ -1,0 +1,44 @@
+// Resource and command identifiers shared by the code and the resource script.
+#pragma once
+
+#define IDD_MAIN              101
+#define IDI_APP               102
+#define IDB_TOOLBAR           104
+#define IDR_CONTEXT_MENU      105
+#define IDD_ABOUT             107
+
+#define IDC_CONNECTION_LIST   1001
+#define IDC_TOOLBAR           1002
+#define IDC_AUTHOR_LINK       1003
+#define IDC_ICONS_LINK        1005
+#define IDC_ABOUT_ICON        1007
+
+#define IDS_COL_LOCAL_IP      1
+#define IDS_COL_LOCAL_PORT    2
+#define IDS_COL_REMOTE_IP     3
+#define IDS_COL_REMOTE_PORT   4
+#define IDS_COL_PID           5
+#define IDS_COL_STATE         6
+#define IDS_COL_PROCESS       7
+#define IDS_COL_TYPE          8
+#define IDS_TOOLBAR_LABELS    9
+#define IDS_CONFIRM_KILL      10
+#define IDS_KILL_FAILED       11
+#define IDS_CONFIRM_CLOSE     12
+#define IDS_CLOSE_FAILED      13
+
+#define CMD_REFRESH           1
+#define CMD_SHOW_TCP          101
+#define CMD_SHOW_UDP          102
+#define CMD_SHOW_PATH         103
+#define CMD_KILL_PROCESS      104
+#define CMD_CLOSE_CONNECTION  105
+#define CMD_PROPERTIES        106
+#define CMD_ABOUT             107
+#define CMD_COPY_LINE         108
+#define CMD_COPY_ALL          109
+
+// The maker's name and web addresses, shown in the caption, the About box and the version block.
+#define QUORL_AUTHOR          "The Quorl team"
+#define QUORL_WEB_ADDRESS     "https://quorl.example.org/"
+#define QUORL_PICTURES_ADDRESS "https://quorl.example.org/art"

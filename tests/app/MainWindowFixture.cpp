@@ -1,0 +1,258 @@
+// The main-window fixture: start-up once per suite, fake table and process functions, and readers of the controls.
+#include "MainWindowFixture.h"
+#include "app/Lifetime.h"
+#include "app/MainWindow.h"
+#include "res/resource.h"
+#include <algorithm>
+#include <cstring>
+
+FakeSystem fakeSystem;
+
+DWORD Address(BYTE a, BYTE b, BYTE c, BYTE d)
+{
+    const BYTE octets[4] = {a, b, c, d};
+    DWORD address;
+    std::memcpy(&address, octets, sizeof(address));
+    return address;
+}
+
+namespace {
+MIB_TCPROW_OWNER_PID OwnerRow(const FakeTcpRow& row)
+{
+    return {row.state, row.localAddress, htons(row.localPort), row.remoteAddress, htons(row.remotePort),
+            row.processId};
+}
+
+MIB_UDPROW_OWNER_PID OwnerRow(const FakeUdpRow& row)
+{
+    return {row.localAddress, htons(row.localPort), row.processId};
+}
+
+MIB_TCPROW PlainRow(const FakeTcpRow& row)
+{
+    MIB_TCPROW plain;
+    plain.dwState = row.state;
+    plain.dwLocalAddr = row.localAddress;
+    plain.dwLocalPort = htons(row.localPort);
+    plain.dwRemoteAddr = row.remoteAddress;
+    plain.dwRemotePort = htons(row.remotePort);
+    return plain;
+}
+
+MIB_UDPROW PlainRow(const FakeUdpRow& row)
+{
+    return {row.localAddress, htons(row.localPort)};
+}
+
+// Lays out a table as the system does: a 32-bit count followed by the rows.
+template <typename Row, typename Fake, typename Convert>
+std::vector<BYTE> TableBytes(const std::vector<Fake>& rows, Convert convert)
+{
+    std::vector<BYTE> bytes(sizeof(DWORD) + rows.size() * sizeof(Row));
+    DWORD count = static_cast<DWORD>(rows.size());
+    std::memcpy(bytes.data(), &count, sizeof(count));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Row row = convert(rows[i]);
+        std::memcpy(bytes.data() + sizeof(DWORD) + i * sizeof(Row), &row, sizeof(Row));
+    }
+    return bytes;
+}
+
+DWORD HeapTable(const std::vector<BYTE>& bytes, PVOID* table, HANDLE heap, DWORD flags)
+{
+    *table = HeapAlloc(heap, flags, bytes.size());
+    std::memcpy(*table, bytes.data(), bytes.size());
+    return NO_ERROR;
+}
+
+DWORD SizedTable(const std::vector<BYTE>& bytes, PVOID table, PDWORD size)
+{
+    if (!table || *size < bytes.size()) {
+        *size = static_cast<DWORD>(bytes.size());
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    std::memcpy(table, bytes.data(), bytes.size());
+    return NO_ERROR;
+}
+
+DWORD WINAPI FakeTcpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
+{
+    return HeapTable(TableBytes<MIB_TCPROW_OWNER_PID>(fakeSystem.ownerTcp,
+                                                      [](const FakeTcpRow& r) { return OwnerRow(r); }),
+                     table, heap, flags);
+}
+
+DWORD WINAPI FakeUdpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
+{
+    return HeapTable(TableBytes<MIB_UDPROW_OWNER_PID>(fakeSystem.ownerUdp,
+                                                      [](const FakeUdpRow& r) { return OwnerRow(r); }),
+                     table, heap, flags);
+}
+
+DWORD WINAPI FakeTcpTable(PMIB_TCPTABLE table, PDWORD size, BOOL)
+{
+    return SizedTable(TableBytes<MIB_TCPROW>(fakeSystem.plainTcp, [](const FakeTcpRow& r) { return PlainRow(r); }),
+                      table, size);
+}
+
+DWORD WINAPI FakeUdpTable(PMIB_UDPTABLE table, PDWORD size, BOOL)
+{
+    return SizedTable(TableBytes<MIB_UDPROW>(fakeSystem.plainUdp, [](const FakeUdpRow& r) { return PlainRow(r); }),
+                      table, size);
+}
+
+DWORD WINAPI FakeSetTcpEntry(PMIB_TCPROW row)
+{
+    fakeSystem.deletedRows.push_back(*row);
+    return fakeSystem.setTcpEntryResult;
+}
+
+BOOL WINAPI FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned)
+{
+    DWORD count = static_cast<DWORD>(std::min<size_t>(fakeSystem.processIds.size(), bytes / sizeof(DWORD)));
+    std::memcpy(ids, fakeSystem.processIds.data(), count * sizeof(DWORD));
+    *bytesReturned = count * sizeof(DWORD);
+    return TRUE;
+}
+
+void InstallFakes()
+{
+    NetTableSource& collector = app.collector;
+    collector.allocateAndGetTcpExTableFromStack = FakeTcpExTable;
+    collector.allocateAndGetUdpExTableFromStack = FakeUdpExTable;
+    collector.getExtendedTcpTable = nullptr;
+    collector.getExtendedUdpTable = nullptr;
+    collector.getTcpTable = FakeTcpTable;
+    collector.getUdpTable = FakeUdpTable;
+    collector.setTcpEntry = FakeSetTcpEntry;
+    app.processes.enumProcessesFn = FakeEnumProcesses;
+}
+
+// Puts the list wrapper and the snapshot back to how start-up leaves them.
+void ResetListState()
+{
+    for (int column = 0; column < ReportListView::kSortColumns; ++column)
+        app.connectionList.SetSortAscending(column, 0);
+    app.connectionList.currentItem = 0;
+    app.connections.Clear();
+}
+}
+
+void MainWindowTest::SetUpTestSuite()
+{
+    app.instance = GetModuleHandleA(nullptr);
+    ASSERT_EQ(1, AppStartup());
+}
+
+void MainWindowTest::TearDownTestSuite()
+{
+    AppShutdown();
+}
+
+void MainWindowTest::SetUp()
+{
+    fakeSystem = FakeSystem();
+    fakeSystem.processIds = {0, 4, GetCurrentProcessId()};
+    app.showTcp = 1;
+    app.showUdp = 1;
+    app.showFullPath = 0;
+    app.sortColumn = 1;
+    ResetListState();
+    InstallFakes();
+}
+
+void MainWindowTest::TearDown()
+{
+    if (window)
+        DestroyWindow(window);
+    window = nullptr;
+    Pump();
+}
+
+void MainWindowTest::OpenWindow()
+{
+    window = CreateDialogParamA(app.instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
+    ASSERT_NE(nullptr, window);
+    ShowWindow(window, SW_SHOW);
+    Pump();
+}
+
+void MainWindowTest::Pump()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (window && IsDialogMessageA(window, &message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+void MainWindowTest::Command(UINT identifier)
+{
+    SendMessageA(window, WM_COMMAND, identifier, 0);
+    Pump();
+}
+
+void MainWindowTest::UnbindOwnerFunctions()
+{
+    app.collector.allocateAndGetTcpExTableFromStack = nullptr;
+    app.collector.allocateAndGetUdpExTableFromStack = nullptr;
+}
+
+int MainWindowTest::RowCount() const
+{
+    return static_cast<int>(SendMessageA(app.listWindow, LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::string MainWindowTest::CellText(int row, int column) const
+{
+    char text[1024] = "";
+    LVITEMA item = {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof(text);
+    SendMessageA(app.listWindow, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+std::vector<std::string> MainWindowTest::ColumnTexts(int column) const
+{
+    std::vector<std::string> texts;
+    for (int row = 0; row < RowCount(); ++row)
+        texts.push_back(CellText(row, column));
+    return texts;
+}
+
+int MainWindowTest::SelectedRow() const
+{
+    return static_cast<int>(SendMessageA(app.listWindow, LVM_GETNEXTITEM, -1, LVNI_SELECTED));
+}
+
+LPARAM MainWindowTest::RowParam(int row) const
+{
+    LVITEMA item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    SendMessageA(app.listWindow, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return item.lParam;
+}
+
+void MainWindowTest::SelectRow(int row)
+{
+    LVITEMA item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(app.listWindow, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+    Pump();
+}
+
+int MainWindowTest::ToolbarButtonState(UINT command) const
+{
+    return static_cast<int>(SendMessageA(app.toolbarWindow, TB_GETSTATE, command, 0));
+}
+
+UINT MainWindowTest::MenuItemState(UINT command) const
+{
+    return GetMenuState(app.contextMenu, command, MF_BYCOMMAND);
+}

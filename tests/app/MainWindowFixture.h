@@ -1,0 +1,65 @@
+// A test fixture that runs the real main dialog modelessly over fake network tables and a fake process list.
+#pragma once
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "app/AppState.h"
+
+struct FakeTcpRow {
+    DWORD state;
+    DWORD localAddress;     // network byte order
+    WORD localPort;         // host byte order
+    DWORD remoteAddress;
+    WORD remotePort;
+    DWORD processId;
+};
+
+struct FakeUdpRow {
+    DWORD localAddress;
+    WORD localPort;
+    DWORD processId;
+};
+
+// What the faked system reports; tests change it between refreshes.
+struct FakeSystem {
+    std::vector<FakeTcpRow> ownerTcp;        // served by the owner-reporting TCP function
+    std::vector<FakeTcpRow> plainTcp;        // served by the plain TCP table (owners ignored)
+    std::vector<FakeUdpRow> ownerUdp;
+    std::vector<FakeUdpRow> plainUdp;
+    std::vector<DWORD> processIds;           // the process snapshot
+    std::vector<MIB_TCPROW> deletedRows;     // rows handed to SetTcpEntry
+    DWORD setTcpEntryResult = NO_ERROR;
+};
+
+extern FakeSystem fakeSystem;
+
+// Builds a network-order address from its dotted-quad octets.
+DWORD Address(BYTE a, BYTE b, BYTE c, BYTE d);
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the main dialog and lets it run its first refresh.
+    void OpenWindow();
+    // Dispatches everything queued for the thread, the dialog's keyboard handling included.
+    void Pump();
+    // Sends a command as the toolbar or the menu would, then lets posted work run.
+    void Command(UINT identifier);
+    // Removes the owner-reporting functions, as on a system that lacks them.
+    void UnbindOwnerFunctions();
+
+    int RowCount() const;
+    std::string CellText(int row, int column) const;
+    std::vector<std::string> ColumnTexts(int column) const;
+    int SelectedRow() const;
+    LPARAM RowParam(int row) const;
+    void SelectRow(int row);
+    int ToolbarButtonState(UINT command) const;
+    UINT MenuItemState(UINT command) const;
+
+    HWND window = nullptr;
+};

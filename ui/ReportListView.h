@@ -1,0 +1,69 @@
+// ReportListView: a report-mode list-view wrapper with on-demand texts, sorting through a virtual comparison and hooks.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+// One column of a column table; a table ends with a row whose id is 0.
+struct ColumnSpec {
+    int id;
+    int width;
+    int format;
+};
+
+class ReportListView {
+public:
+    enum { kSortColumns = 16 };
+
+    ReportListView();
+    virtual ~ReportListView();
+
+    // The sixteen virtual operations, in slot order.
+    virtual const char* GetItemText(LPARAM itemData, int column);
+    virtual char* CopyItemText(char* buffer, int size, int position, int column);
+    virtual int CompareItems(LPARAM itemData1, LPARAM itemData2, int column);
+    virtual HFONT GetFont(int unused);
+    virtual int GetItemImage(LPARAM itemData, int column);
+    virtual COLORREF GetSelectedTextColor(int unused);
+    virtual COLORREF GetSelectedBackColor(int unused);
+    virtual COLORREF GetTextColor(int unused);
+    virtual COLORREF GetTextBackColor(int unused);
+    virtual void OnItemClick(int position);
+    virtual void OnItemDoubleClick(int position);
+    virtual void OnItemRightClick(int position);
+    virtual void OnItemSelected(int position);
+    virtual void OnColumnClick(int column);
+    virtual void OnColumnSorted(int column);
+
+    void Attach(HWND window);
+    void InsertColumns(const ColumnSpec* table, HINSTANCE instance);
+    DWORD SetExtendedStyle(DWORD style);
+    HIMAGELIST SetSmallImageList(HIMAGELIST imageList);
+    int InsertItem(const char* text, int position, int image, LPARAM itemData);
+    int DeleteAllItems();
+    int GetItemCount() const;
+    LPARAM GetItemParam(int position) const;
+    int SelectItem(int position, int select);
+    int SelectItemByParam(LPARAM itemData, int select);
+    int CurrentItem() const;
+    int IsSortAscending(int column) const;
+    int SetSortAscending(int column, int value);
+    int ToggleSortAscending(int column);
+    LRESULT SortItems(int column);
+    int HandleNotify(WPARAM wParam, NMHDR* header);
+    static int CALLBACK SortCallback(LPARAM itemData1, LPARAM itemData2, LPARAM lParamSort);
+
+    HWND control;
+    int sortAscending[kSortColumns];
+    int currentItem;
+    COLORREF textColor;
+    COLORREF textBackColor;
+    COLORREF selectedTextColor;
+    COLORREF selectedBackColor;
+    COLORREF backColor;
+    COLORREF altBackColor;
+    HBRUSH selectedBackBrush;
+    HBRUSH backBrush;
+    HBRUSH altBackBrush;
+    HFONT font;
+    int activeSortColumn;
+};
