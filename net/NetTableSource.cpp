@@ -1,0 +1,279 @@
+// NetTableSource: binding the IP Helper tables, walking them, deleting TCP connections, naming TCP states.
+#include "net/NetTableSource.h"
+#include <cstdio>
+#include <new>
+#include <type_traits>
+
+namespace {
+const DWORD kNoOwner = 0xFFFFFFFF;
+
+// Stores the looked-up address (or null) in one entry-point field, typed as that field.
+template <auto field>
+void BindEntryPoint(NetTableSource* source, FARPROC proc)
+{
+    using Function = std::remove_reference_t<decltype(source->*field)>;
+    source->*field = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
+}
+
+struct EntryPoint {
+    const char* name;
+    void (*bind)(NetTableSource* source, FARPROC proc);
+};
+
+const EntryPoint kEntryPoints[] = {
+    {"GetAdaptersInfo", &BindEntryPoint<&NetTableSource::getAdaptersInfo>},
+    {"GetTcpTable", &BindEntryPoint<&NetTableSource::getTcpTable>},
+    {"GetUdpTable", &BindEntryPoint<&NetTableSource::getUdpTable>},
+    {"SetTcpEntry", &BindEntryPoint<&NetTableSource::setTcpEntry>},
+    {"AllocateAndGetTcpExTableFromStack", &BindEntryPoint<&NetTableSource::allocateAndGetTcpExTableFromStack>},
+    {"AllocateAndGetUdpExTableFromStack", &BindEntryPoint<&NetTableSource::allocateAndGetUdpExTableFromStack>},
+    {"GetExtendedTcpTable", &BindEntryPoint<&NetTableSource::getExtendedTcpTable>},
+    {"GetExtendedUdpTable", &BindEntryPoint<&NetTableSource::getExtendedUdpTable>},
+};
+
+const char* const kStateNames[] = {
+    "",           "Closed",     "Listening", "SYN Sent",  "SYN Rcvd",  "Established", "FIN Wait1",
+    "FIN Wait2",  "Close Wait", "Closing",   "Last ACK",  "Time Wait", "Delete TCB",
+};
+
+// The port of a table's port field, whose low 16 bits hold it in network order.
+DWORD HostPort(DWORD field)
+{
+    return ntohs(LOWORD(field));
+}
+
+DWORD OwnerOf(const MIB_TCPROW&) { return kNoOwner; }
+DWORD OwnerOf(const MIB_TCPROW_OWNER_PID& row) { return row.dwOwningPid; }
+DWORD OwnerOf(const MIB_UDPROW&) { return kNoOwner; }
+DWORD OwnerOf(const MIB_UDPROW_OWNER_PID& row) { return row.dwOwningPid; }
+
+// Hands every row of a TCP table, plain or with owners, to OnTcpEntry; listeners have no remote port.
+template <class Table>
+int WalkTcpRows(NetTableSource* source, const void* rows)
+{
+    const Table* table = static_cast<const Table*>(rows);
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        const auto& row = table->table[i];
+        DWORD remotePort = row.dwState == MIB_TCP_STATE_LISTEN ? 0 : HostPort(row.dwRemotePort);
+        source->OnTcpEntry(row.dwLocalAddr, HostPort(row.dwLocalPort), row.dwRemoteAddr, remotePort, OwnerOf(row),
+                           row.dwState);
+    }
+    return static_cast<int>(table->dwNumEntries);
+}
+
+// Hands every row of a UDP table, plain or with owners, to OnUdpEntry.
+template <class Table>
+int WalkUdpRows(NetTableSource* source, const void* rows)
+{
+    const Table* table = static_cast<const Table*>(rows);
+    for (DWORD i = 0; i < table->dwNumEntries; ++i)
+        source->OnUdpEntry(table->table[i].dwLocalAddr, HostPort(table->table[i].dwLocalPort), OwnerOf(table->table[i]));
+    return static_cast<int>(table->dwNumEntries);
+}
+
+// Reads a table in two calls (size query, then one fetch into a buffer of that size) and walks it.
+template <class Fetch, class Walk>
+int ReadTable(Fetch fetch, Walk walk)
+{
+    DWORD size = 0;
+    fetch(nullptr, &size);
+    BYTE* buffer = new (std::nothrow) BYTE[size];
+    if (!buffer)
+        return 0;
+    int count = fetch(buffer, &size) == NO_ERROR ? walk(buffer) : 0;
+    delete[] buffer;
+    return count;
+}
+
+// Reads a table that the system allocates on the process heap, walks it and frees it.
+template <class Walk>
+int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk walk)
+{
+    HANDLE heap = GetProcessHeap();
+    void* table = nullptr;
+    if (allocate(&table, TRUE, heap, 0, AF_INET) != NO_ERROR || !table)
+        return 0;
+    int count = walk(table);
+    HeapFree(heap, 0, table);
+    return count;
+}
+
+// The sorted plain TCP table as a fetch for ReadTable.
+auto PlainTcpFetch(NetTableSource::GetTcpTableFn getTcpTable)
+{
+    return [getTcpTable](void* table, DWORD* size) {
+        return getTcpTable(static_cast<PMIB_TCPTABLE>(table), size, TRUE);
+    };
+}
+
+bool Matches(DWORD value, DWORD criterion)
+{
+    return criterion == 0 || value == criterion;
+}
+
+// Whether a row meets every non-zero field of the criteria row (ports in network order).
+bool RowMatches(const MIB_TCPROW& row, const MIB_TCPROW& criteria)
+{
+    return Matches(row.dwLocalAddr, criteria.dwLocalAddr) && Matches(row.dwLocalPort, criteria.dwLocalPort) &&
+           Matches(row.dwRemoteAddr, criteria.dwRemoteAddr) && Matches(row.dwRemotePort, criteria.dwRemotePort) &&
+           Matches(row.dwState, criteria.dwState);
+}
+
+// Asks the system to delete every matching row of the fetched table; answers how many it deleted.
+int DeleteMatchingRows(NetTableSource::SetTcpEntryFn setTcpEntry, void* rows, const MIB_TCPROW& criteria)
+{
+    MIB_TCPTABLE* table = static_cast<MIB_TCPTABLE*>(rows);
+    int deleted = 0;
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+        MIB_TCPROW& row = table->table[i];
+        if (!RowMatches(row, criteria))
+            continue;
+        row.dwState = MIB_TCP_STATE_DELETE_TCB;
+        if (setTcpEntry(&row) == NO_ERROR)
+            ++deleted;
+    }
+    return deleted;
+}
+}
+
+NetTableSource::NetTableSource()
+    : winsockStarted(0), lastError(0), ipHlpApi(nullptr), getAdaptersInfo(nullptr), getTcpTable(nullptr),
+      getUdpTable(nullptr), setTcpEntry(nullptr), allocateAndGetTcpExTableFromStack(nullptr),
+      allocateAndGetUdpExTableFromStack(nullptr), getExtendedTcpTable(nullptr), getExtendedUdpTable(nullptr),
+      errorText()
+{
+}
+
+NetTableSource::~NetTableSource()
+{
+    Stop();
+}
+
+void NetTableSource::OnTcpEntry(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD)
+{
+}
+
+void NetTableSource::OnUdpEntry(DWORD, DWORD, DWORD)
+{
+}
+
+// Loads IP Helper, binds what it offers and starts Winsock; only Winsock decides the result.
+int NetTableSource::Start(int major, int minor)
+{
+    Stop();
+    ipHlpApi = LoadLibraryA("Iphlpapi.dll");
+    for (const EntryPoint& entry : kEntryPoints)
+        entry.bind(this, ipHlpApi ? GetProcAddress(ipHlpApi, entry.name) : nullptr);
+    WSADATA data;
+    int result = WSAStartup(MAKEWORD(major, minor), &data);
+    if (result != 0) {
+        // A failed WSAStartup answers its error instead of setting it; make it the last error.
+        WSASetLastError(result);
+        return RecordStartError("Unable to start network services");
+    }
+    winsockStarted = 1;
+    return 1;
+}
+
+// Frees the library, forgets every entry point and cleans up Winsock; a second call releases nothing.
+void NetTableSource::Stop()
+{
+    if (ipHlpApi) {
+        FreeLibrary(ipHlpApi);
+        ipHlpApi = nullptr;
+    }
+    for (const EntryPoint& entry : kEntryPoints)
+        entry.bind(this, nullptr);
+    if (winsockStarted) {
+        WSACleanup();
+        winsockStarted = 0;
+    }
+}
+
+// TCP endpoints with owners: the XP table when bound, else the extended table.
+int NetTableSource::EnumTcpEx()
+{
+    if (!ipHlpApi)
+        return 0;
+    auto walk = [this](void* table) { return WalkTcpRows<MIB_TCPTABLE_OWNER_PID>(this, table); };
+    if (allocateAndGetTcpExTableFromStack)
+        return ReadAllocatedTable(allocateAndGetTcpExTableFromStack, walk);
+    if (!getExtendedTcpTable)
+        return 0;
+    return ReadTable([this](void* table, DWORD* size) {
+        return getExtendedTcpTable(table, size, TRUE, AF_INET, TCP_TABLE_OWNER_PID_ALL, 0);
+    }, walk);
+}
+
+// TCP endpoints without owners.
+int NetTableSource::EnumTcp()
+{
+    if (!ipHlpApi || !getTcpTable)
+        return 0;
+    return ReadTable(PlainTcpFetch(getTcpTable),
+                     [this](void* table) { return WalkTcpRows<MIB_TCPTABLE>(this, table); });
+}
+
+// UDP endpoints with owners: the XP table when bound, else the extended table.
+int NetTableSource::EnumUdpEx()
+{
+    if (!ipHlpApi)
+        return 0;
+    auto walk = [this](void* table) { return WalkUdpRows<MIB_UDPTABLE_OWNER_PID>(this, table); };
+    if (allocateAndGetUdpExTableFromStack)
+        return ReadAllocatedTable(allocateAndGetUdpExTableFromStack, walk);
+    if (!getExtendedUdpTable)
+        return 0;
+    return ReadTable([this](void* table, DWORD* size) {
+        return getExtendedUdpTable(table, size, TRUE, AF_INET, UDP_TABLE_OWNER_PID, 0);
+    }, walk);
+}
+
+// UDP endpoints without owners.
+int NetTableSource::EnumUdp()
+{
+    if (!ipHlpApi || !getUdpTable)
+        return 0;
+    return ReadTable([this](void* table, DWORD* size) {
+        return getUdpTable(static_cast<PMIB_UDPTABLE>(table), size, TRUE);
+    }, [this](void* table) { return WalkUdpRows<MIB_UDPTABLE>(this, table); });
+}
+
+// Deletes the TCP connections matching the criteria (0 matches anything); answers how many the system deleted.
+int NetTableSource::CloseTcpConnection(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
+                                       DWORD state)
+{
+    if (!ipHlpApi || !getTcpTable || !setTcpEntry)
+        return 0;
+    MIB_TCPROW criteria;
+    criteria.dwState = state;
+    criteria.dwLocalAddr = localAddress;
+    criteria.dwLocalPort = htons(LOWORD(localPort));
+    criteria.dwRemoteAddr = remoteAddress;
+    criteria.dwRemotePort = htons(LOWORD(remotePort));
+    SetTcpEntryFn setEntry = setTcpEntry;
+    return ReadTable(PlainTcpFetch(getTcpTable),
+                     [setEntry, &criteria](void* table) { return DeleteMatchingRows(setEntry, table, criteria); });
+}
+
+// The display text of a TCP state number; empty outside 1 to 12.
+const char* NetTableSource::StateName(DWORD state) const
+{
+    return state < sizeof(kStateNames) / sizeof(kStateNames[0]) ? kStateNames[state] : "";
+}
+
+// Keeps the Winsock error and its system text, releases everything and answers 0.
+int NetTableSource::RecordStartError(const char* context)
+{
+    lastError = WSAGetLastError();
+    char systemText[512] = "";
+    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, lastError, 0, systemText, sizeof(systemText), nullptr))
+        systemText[0] = '\0';
+    int length = lstrlenA(systemText);
+    if (length > 0 && systemText[length - 1] == '\n')
+        systemText[length - 1] = '\0';
+    Stop();
+    _snprintf(errorText, sizeof(errorText), "%s\r\n\r\nError %d\r\n%s", context, lastError, systemText);
+    errorText[sizeof(errorText) - 1] = '\0';
+    return 0;
+}

@@ -1,0 +1,29 @@
+// FakeIpHelper: fake IP Helper table functions serving a fixture's rows, put into a source's entry points.
+#pragma once
+#include "net/NetTableSource.h"
+#include <array>
+#include <vector>
+
+// How the fake table calls answer.
+enum class FakeFetch { kServes, kFails, kGrowsAfterSizeQuery };
+
+// The rows the fakes serve and what they were asked.
+struct FakeTables {
+    std::vector<MIB_TCPROW_OWNER_PID> tcp;
+    std::vector<MIB_UDPROW_OWNER_PID> udp;
+    FakeFetch fetch = FakeFetch::kServes;
+    const MIB_TCPROW_OWNER_PID* refused = nullptr;  // the TCP row whose deletion SetTcpEntry refuses
+    std::vector<MIB_TCPROW> deleteRequests;         // rows passed to SetTcpEntry, in order
+    int plainCalls = 0;
+    int extendedCalls = 0;
+    int allocateCalls = 0;
+};
+
+// Which fakes go into the entry points; the others are nulled.
+enum FakeBinding { kPlain = 1, kExtended = 2, kAllocate = 4, kSetEntry = 8 };
+
+void BindFakes(NetTableSource* source, FakeTables* tables, int bindings);
+
+// The five fields of a plain TCP row, for comparisons that print well.
+std::array<DWORD, 5> Fields(const MIB_TCPROW& row);
+std::array<DWORD, 5> Fields(const MIB_TCPROW_OWNER_PID& row, DWORD state);

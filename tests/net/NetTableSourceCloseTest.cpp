@@ -1,0 +1,74 @@
+// Deleting TCP connections against a fake table: matching criteria, the row handed over, refusals, absent rows.
+#include "FakeIpHelper.h"
+#include "RecordingSource.h"
+#include <gtest/gtest.h>
+
+namespace {
+const DWORD kLoopback = IPv4(127, 0, 0, 1);
+
+// A listener on port 80, both ends of one loopback connection to it, and a connection in TIME_WAIT.
+const MIB_TCPROW_OWNER_PID kConnections[] = {
+    {MIB_TCP_STATE_LISTEN, IPv4(0, 0, 0, 0), WirePort(0x00, 0x50), IPv4(0, 0, 0, 0), 0, 4},
+    {MIB_TCP_STATE_ESTAB, kLoopback, WirePort(0x00, 0x50), kLoopback, WirePort(0xC3, 0x50), 4},
+    {MIB_TCP_STATE_ESTAB, kLoopback, WirePort(0xC3, 0x50), kLoopback, WirePort(0x00, 0x50), 8},
+    {MIB_TCP_STATE_TIME_WAIT, kLoopback, WirePort(0xC3, 0x51), IPv4(10, 0, 0, 2), WirePort(0x01, 0xBB), 0},
+};
+
+class NetTableCloseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(1, source.Start(2, 0));
+        tables.tcp.assign(std::begin(kConnections), std::end(kConnections));
+        BindFakes(&source, &tables, kPlain | kSetEntry);
+    }
+
+    FakeTables tables;
+    RecordingSource source;
+};
+}
+
+TEST_F(NetTableCloseTest, DeletesEveryMatchingRowWithStateDeleteTcb)
+{
+    struct Case {
+        const char* name;
+        DWORD localAddress, localPort, remoteAddress, remotePort, state;
+        int refusedRow;
+        int deleted;
+        std::vector<int> requested;
+    };
+    const Case cases[] = {
+        {"every criterion 0 matches every row", 0, 0, 0, 0, 0, -1, 4, {0, 1, 2, 3}},
+        {"full endpoint and state 5 match one row", kLoopback, 80, kLoopback, 50000, 5, -1, 1, {1}},
+        {"a local port alone matches listener and connection", 0, 80, 0, 0, 0, -1, 2, {0, 1}},
+        {"a different state matches nothing", kLoopback, 80, kLoopback, 50000, MIB_TCP_STATE_LISTEN, -1, 0, {}},
+        {"an endpoint not in the table matches nothing", kLoopback, 80, kLoopback, 50002, 5, -1, 0, {}},
+        {"a refused row is not counted, the rest still tried", 0, 0, 0, 0, 0, 1, 3, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tables.tcp.assign(std::begin(kConnections), std::end(kConnections));
+        tables.deleteRequests.clear();
+        tables.refused = c.refusedRow < 0 ? nullptr : &kConnections[c.refusedRow];
+        EXPECT_EQ(c.deleted, source.CloseTcpConnection(c.localAddress, c.localPort, c.remoteAddress, c.remotePort,
+                                                       c.state));
+        ASSERT_EQ(c.requested.size(), tables.deleteRequests.size());
+        for (size_t i = 0; i < c.requested.size(); ++i)
+            EXPECT_EQ(Fields(kConnections[c.requested[i]], MIB_TCP_STATE_DELETE_TCB), Fields(tables.deleteRequests[i]));
+    }
+    EXPECT_TRUE(source.calls.empty());
+}
+
+TEST_F(NetTableCloseTest, AConnectionClosedOnceIsGoneTheSecondTime)
+{
+    EXPECT_EQ(1, source.CloseTcpConnection(kLoopback, 50000, kLoopback, 80, MIB_TCP_STATE_ESTAB));
+    EXPECT_EQ(0, source.CloseTcpConnection(kLoopback, 50000, kLoopback, 80, MIB_TCP_STATE_ESTAB));
+    EXPECT_EQ(1u, tables.deleteRequests.size());
+}
+
+TEST_F(NetTableCloseTest, WithoutSetTcpEntryNothingIsRead)
+{
+    BindFakes(&source, &tables, kPlain);
+    EXPECT_EQ(0, source.CloseTcpConnection(0, 0, 0, 0, 0));
+    EXPECT_EQ(0, tables.plainCalls);
+}

@@ -1,0 +1,173 @@
+// Enumerations against fake tables: rows as hook calls, owner sources in order, empty and failing tables.
+#include "FakeIpHelper.h"
+#include "RecordingSource.h"
+#include <gtest/gtest.h>
+
+namespace {
+// Three connections: one owned by process 0, a listener with a stale remote end, ports with upper bytes set.
+const MIB_TCPROW_OWNER_PID kTcpRows[] = {
+    {MIB_TCP_STATE_ESTAB, IPv4(127, 0, 0, 1), WirePort(0x00, 0x50), IPv4(10, 0, 0, 2), WirePort(0x01, 0xBB), 0},
+    {MIB_TCP_STATE_LISTEN, IPv4(0, 0, 0, 0), WirePort(0x1F, 0x90), IPv4(10, 0, 0, 3), WirePort(0x12, 0x34), 4242},
+    {MIB_TCP_STATE_TIME_WAIT, IPv4(192, 168, 1, 5), WirePort(0xC3, 0x50, 0xAB, 0xCD), IPv4(192, 168, 1, 9),
+     WirePort(0x00, 0x16, 0xFF, 0xFF), 7},
+};
+
+const MIB_UDPROW_OWNER_PID kUdpRows[] = {
+    {IPv4(127, 0, 0, 1), WirePort(0x00, 0x35), 0},
+    {IPv4(0, 0, 0, 0), WirePort(0x00, 0x89, 0x12, 0x34), 99},
+};
+
+const std::vector<HookCall> kTcpWithOwners = {
+    {false, IPv4(127, 0, 0, 1), 80, IPv4(10, 0, 0, 2), 443, 0, MIB_TCP_STATE_ESTAB},
+    {false, IPv4(0, 0, 0, 0), 8080, IPv4(10, 0, 0, 3), 0, 4242, MIB_TCP_STATE_LISTEN},
+    {false, IPv4(192, 168, 1, 5), 50000, IPv4(192, 168, 1, 9), 22, 7, MIB_TCP_STATE_TIME_WAIT},
+};
+
+const std::vector<HookCall> kTcpWithoutOwners = {
+    {false, IPv4(127, 0, 0, 1), 80, IPv4(10, 0, 0, 2), 443, kNoOwner, MIB_TCP_STATE_ESTAB},
+    {false, IPv4(0, 0, 0, 0), 8080, IPv4(10, 0, 0, 3), 0, kNoOwner, MIB_TCP_STATE_LISTEN},
+    {false, IPv4(192, 168, 1, 5), 50000, IPv4(192, 168, 1, 9), 22, kNoOwner, MIB_TCP_STATE_TIME_WAIT},
+};
+
+const std::vector<HookCall> kUdpWithOwners = {
+    {true, IPv4(127, 0, 0, 1), 53, 0, 0, 0, 0},
+    {true, IPv4(0, 0, 0, 0), 137, 0, 0, 99, 0},
+};
+
+const std::vector<HookCall> kUdpWithoutOwners = {
+    {true, IPv4(127, 0, 0, 1), 53, 0, 0, kNoOwner, 0},
+    {true, IPv4(0, 0, 0, 0), 137, 0, 0, kNoOwner, 0},
+};
+
+typedef int (*Operation)(NetTableSource& source);
+
+int EnumTcp(NetTableSource& source) { return source.EnumTcp(); }
+int EnumTcpEx(NetTableSource& source) { return source.EnumTcpEx(); }
+int EnumUdp(NetTableSource& source) { return source.EnumUdp(); }
+int EnumUdpEx(NetTableSource& source) { return source.EnumUdpEx(); }
+int CloseEveryConnection(NetTableSource& source) { return source.CloseTcpConnection(0, 0, 0, 0, 0); }
+
+class NetTableEnumTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(1, source.Start(2, 0)); }
+
+    // Fresh fixture rows (or none), answering as told, served by the given fakes; no hook call yet.
+    void Serve(int bindings, FakeFetch fetch = FakeFetch::kServes, bool empty = false)
+    {
+        tables = FakeTables();
+        if (!empty) {
+            tables.tcp.assign(std::begin(kTcpRows), std::end(kTcpRows));
+            tables.udp.assign(std::begin(kUdpRows), std::end(kUdpRows));
+        }
+        tables.fetch = fetch;
+        source.calls.clear();
+        BindFakes(&source, &tables, bindings);
+    }
+
+    FakeTables tables;
+    RecordingSource source;
+};
+}
+
+TEST_F(NetTableEnumTest, EveryRowBecomesOneHookCallInTableOrder)
+{
+    struct Case {
+        const char* name;
+        Operation enumerate;
+        int bindings;
+        const std::vector<HookCall>* expected;
+    };
+    const Case cases[] = {
+        {"plain TCP table: no owners", EnumTcp, kPlain, &kTcpWithoutOwners},
+        {"XP TCP table: owners unchanged", EnumTcpEx, kAllocate, &kTcpWithOwners},
+        {"extended TCP table: owners unchanged", EnumTcpEx, kExtended, &kTcpWithOwners},
+        {"plain UDP table: no owners", EnumUdp, kPlain, &kUdpWithoutOwners},
+        {"XP UDP table: owners unchanged", EnumUdpEx, kAllocate, &kUdpWithOwners},
+        {"extended UDP table: owners unchanged", EnumUdpEx, kExtended, &kUdpWithOwners},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.bindings);
+        EXPECT_EQ(static_cast<int>(c.expected->size()), c.enumerate(source));
+        EXPECT_EQ(*c.expected, source.calls);
+    }
+}
+
+TEST_F(NetTableEnumTest, OwnerTablesAreTriedXpFirstThenExtendedElseNothing)
+{
+    struct Case {
+        const char* name;
+        Operation enumerate;
+        int bindings;
+        int allocateCalls;
+        int extendedCalls;
+        int count;
+    };
+    const Case cases[] = {
+        {"TCP: XP table when bound", EnumTcpEx, kPlain | kExtended | kAllocate, 1, 0, 3},
+        {"TCP: extended table without the XP one", EnumTcpEx, kPlain | kExtended, 0, 2, 3},
+        {"TCP: neither owner table", EnumTcpEx, kPlain, 0, 0, 0},
+        {"UDP: XP table when bound", EnumUdpEx, kPlain | kExtended | kAllocate, 1, 0, 2},
+        {"UDP: extended table without the XP one", EnumUdpEx, kPlain | kExtended, 0, 2, 2},
+        {"UDP: neither owner table", EnumUdpEx, kPlain, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.bindings);
+        EXPECT_EQ(c.count, c.enumerate(source));
+        EXPECT_EQ(c.count, static_cast<int>(source.calls.size()));
+        EXPECT_EQ(c.allocateCalls, tables.allocateCalls);
+        EXPECT_EQ(c.extendedCalls, tables.extendedCalls);
+        EXPECT_EQ(0, tables.plainCalls);
+    }
+}
+
+TEST_F(NetTableEnumTest, EmptyFailingOrGrownTablesAnswerZeroWithoutHooks)
+{
+    struct Reader {
+        const char* name;
+        Operation run;
+        int bindings;
+        bool twoCalls;
+    };
+    const Reader readers[] = {
+        {"plain TCP", EnumTcp, kPlain, true},
+        {"plain UDP", EnumUdp, kPlain, true},
+        {"extended TCP", EnumTcpEx, kExtended, true},
+        {"extended UDP", EnumUdpEx, kExtended, true},
+        {"XP TCP", EnumTcpEx, kAllocate, false},
+        {"XP UDP", EnumUdpEx, kAllocate, false},
+        {"closing every connection", CloseEveryConnection, kPlain | kSetEntry, true},
+    };
+    struct Condition {
+        const char* name;
+        FakeFetch fetch;
+        bool empty;
+        bool twoCallsOnly;
+    };
+    const Condition conditions[] = {
+        {"empty table", FakeFetch::kServes, true, false},
+        {"failing fetch", FakeFetch::kFails, false, false},
+        {"table grew after the size query", FakeFetch::kGrowsAfterSizeQuery, false, true},
+    };
+    for (const Reader& reader : readers) {
+        for (const Condition& condition : conditions) {
+            if (condition.twoCallsOnly && !reader.twoCalls)
+                continue;
+            SCOPED_TRACE(std::string(reader.name) + ", " + condition.name);
+            Serve(reader.bindings, condition.fetch, condition.empty);
+            EXPECT_EQ(0, reader.run(source));
+            EXPECT_TRUE(source.calls.empty());
+            EXPECT_TRUE(tables.deleteRequests.empty());
+        }
+    }
+}
+
+TEST_F(NetTableEnumTest, UnboundTablesAnswerZeroWithoutHooks)
+{
+    const Operation operations[] = {EnumTcp, EnumTcpEx, EnumUdp, EnumUdpEx, CloseEveryConnection};
+    Serve(0);
+    for (Operation run : operations)
+        EXPECT_EQ(0, run(source));
+    EXPECT_TRUE(source.calls.empty());
+}
