@@ -90,9 +90,12 @@ INT_PTR OnNotify(WPARAM wParam, NMHDR* header)
     return header->idFrom == IDC_CONNECTION_LIST ? app.connectionList.HandleNotify(wParam, header) : FALSE;
 }
 
-// Grows or shrinks the list by as much as the window changed since the last resize.
+// Grows or shrinks the list by as much as the window changed since the last resize. Minimising is skipped: the
+// list cannot shrink below nothing, so measuring the tiny minimised frame would bring it back taller on restore.
 INT_PTR OnSize(HWND hwnd)
 {
+    if (IsIconic(hwnd))
+        return TRUE;
     RECT window;
     GetWindowRect(hwnd, &window);
     int widthChange = (window.right - window.left) - (app.lastWindowRect.right - app.lastWindowRect.left);

@@ -57,3 +57,18 @@ quorl_stop_wine() {
     [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
     return 0
 }
+
+# Waits up to a minute for a visible X window whose title matches the pattern and prints its id.
+quorl_wait_for_window() {
+    local ids
+    ids=$(timeout 60 xdotool search --sync --onlyvisible --name "$1") || return 1
+    echo "${ids%%$'\n'*}"
+}
+
+# Saves the screen area of an X window as an image file, in the format its extension names.
+quorl_screenshot_window() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    mkdir -p "$(dirname "$2")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
+}

@@ -16,6 +16,33 @@ DWORD Address(BYTE a, BYTE b, BYTE c, BYTE d)
     return address;
 }
 
+std::string TestExecutablePath()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    char longPath[MAX_PATH];
+    DWORD length = GetLongPathNameA(path, longPath, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? longPath : path;
+}
+
+namespace {
+BOOL CALLBACK CountShownWindow(HWND window, LPARAM count)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == GetCurrentProcessId() && IsWindowVisible(window))
+        ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+}
+
+int ShownWindowCount()
+{
+    int count = 0;
+    EnumWindows(CountShownWindow, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
 namespace {
 MIB_TCPROW_OWNER_PID OwnerRow(const FakeTcpRow& row)
 {
@@ -200,9 +227,57 @@ void MainWindowTest::UnbindOwnerFunctions()
     app.collector.allocateAndGetUdpExTableFromStack = nullptr;
 }
 
+void MainWindowTest::PressKey(WORD key)
+{
+    SetFocus(app.listWindow);
+    PostMessageA(app.listWindow, WM_KEYDOWN, key, 1);
+    PostMessageA(app.listWindow, WM_KEYUP, key, 0xC0000001);
+    Pump();
+}
+
+void MainWindowTest::ClickColumnHeader(int column)
+{
+    HWND header = reinterpret_cast<HWND>(SendMessageA(app.listWindow, LVM_GETHEADER, 0, 0));
+    RECT item = {};
+    SendMessageA(header, HDM_GETITEMRECT, column, reinterpret_cast<LPARAM>(&item));
+    LPARAM point = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    SendMessageA(header, WM_LBUTTONUP, 0, point);
+    Pump();
+}
+
+void MainWindowTest::ClickBelowRows()
+{
+    RECT last = {};
+    int count = RowCount();
+    last.left = LVIR_BOUNDS;
+    if (count > 0)
+        SendMessageA(app.listWindow, LVM_GETITEMRECT, count - 1, reinterpret_cast<LPARAM>(&last));
+    LPARAM point = MAKELPARAM(20, std::max<LONG>(last.bottom, 30) + 10);
+    PostMessageA(app.listWindow, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageA(app.listWindow, WM_LBUTTONUP, 0, point);
+    Pump();
+}
+
+void MainWindowTest::DoubleClickRow(int row)
+{
+    RECT bounds = {};
+    bounds.left = LVIR_BOUNDS;
+    SendMessageA(app.listWindow, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&bounds));
+    LPARAM point = MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+    SendMessageA(app.listWindow, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+}
+
 int MainWindowTest::RowCount() const
 {
     return static_cast<int>(SendMessageA(app.listWindow, LVM_GETITEMCOUNT, 0, 0));
+}
+
+int MainWindowTest::RowOfLocalPort(WORD port) const
+{
+    std::vector<std::string> ports = ColumnTexts(3);
+    auto found = std::find(ports.begin(), ports.end(), std::to_string(port));
+    return found == ports.end() ? -1 : static_cast<int>(found - ports.begin());
 }
 
 std::string MainWindowTest::CellText(int row, int column) const
@@ -236,6 +311,23 @@ LPARAM MainWindowTest::RowParam(int row) const
     item.iItem = row;
     SendMessageA(app.listWindow, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
     return item.lParam;
+}
+
+int MainWindowTest::RowOfRecord(LPARAM index) const
+{
+    for (int row = 0; row < RowCount(); ++row) {
+        if (RowParam(row) == index)
+            return row;
+    }
+    return -1;
+}
+
+RECT MainWindowTest::ControlRect(HWND control) const
+{
+    RECT rect = {};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
 }
 
 void MainWindowTest::SelectRow(int row)

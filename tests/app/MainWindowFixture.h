@@ -36,6 +36,11 @@ extern FakeSystem fakeSystem;
 // Builds a network-order address from its dotted-quad octets.
 DWORD Address(BYTE a, BYTE b, BYTE c, BYTE d);
 
+// The long form of the test executable's path, as the process list reads it.
+std::string TestExecutablePath();
+// The number of shown top-level windows of the test process.
+int ShownWindowCount();
+
 class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -51,12 +56,26 @@ protected:
     void Command(UINT identifier);
     // Removes the owner-reporting functions, as on a system that lacks them.
     void UnbindOwnerFunctions();
+    // A left click on the list's empty space below its last row, which leaves no row current.
+    void ClickBelowRows();
+    // Sends the list a double-click on the middle of a row; what the window posts in answer stays queued.
+    void DoubleClickRow(int row);
+    // Focuses the list and presses a key there, as the user would, then lets the dialog handle it.
+    void PressKey(WORD key);
+    // Clicks a column's header with the left mouse button, then lets posted work run.
+    void ClickColumnHeader(int column);
 
     int RowCount() const;
+    // The first row whose local port is this, or -1.
+    int RowOfLocalPort(WORD port) const;
     std::string CellText(int row, int column) const;
     std::vector<std::string> ColumnTexts(int column) const;
     int SelectedRow() const;
     LPARAM RowParam(int row) const;
+    // The position of the row that shows the record, or -1.
+    int RowOfRecord(LPARAM index) const;
+    // A control's window rectangle in the main window's client coordinates.
+    RECT ControlRect(HWND control) const;
     void SelectRow(int row);
     int ToolbarButtonState(UINT command) const;
     UINT MenuItemState(UINT command) const;

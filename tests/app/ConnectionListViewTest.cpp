@@ -1,0 +1,240 @@
+// ConnectionListView: cell texts of records, their order in every direction, and header clicks in the real list.
+#include "MainWindowFixture.h"
+#include "res/resource.h"
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+namespace {
+const DWORD kNoOwner = 0xFFFFFFFF;
+
+ConnectionRecord Record(WORD protocol, DWORD localAddress, WORD localPort, DWORD processId, WORD state,
+                        const char* name)
+{
+    ConnectionRecord record;
+    std::memset(&record, 0, sizeof(record));
+    record.protocol = protocol;
+    record.localAddress = localAddress;
+    record.localPort = localPort;
+    record.processId = processId;
+    record.tcpState = state;
+    lstrcpynA(record.processName, name, MAX_PATH);
+    return record;
+}
+
+ConnectionRecord Remote(ConnectionRecord record, DWORD remoteAddress, WORD remotePort)
+{
+    record.remoteAddress = remoteAddress;
+    record.remotePort = remotePort;
+    return record;
+}
+
+// Works on app.connections and the wrapper's direction flags without a window; leaves both as start-up does.
+class ConnectionListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+
+    static void Reset()
+    {
+        app.connections.Clear();
+        for (int column = 0; column < ReportListView::kSortColumns; ++column)
+            app.connectionList.SetSortAscending(column, 0);
+        app.sortColumn = 1;
+        app.refreshing = 0;
+    }
+
+    static void Append(std::initializer_list<ConnectionRecord> records)
+    {
+        for (const ConnectionRecord& record : records)
+            app.connections.Append(record);
+    }
+
+    // The worked example: A, B, C, D are records 0 to 3.
+    static void AppendWorkedExample()
+    {
+        Append({Record(kProtocolTcp, Address(192, 168, 0, 10), 139, 4, MIB_TCP_STATE_LISTEN, "System"),
+                Record(kProtocolTcp, Address(10, 0, 0, 2), 993, 912, MIB_TCP_STATE_ESTAB, "svchost.exe"),
+                Record(kProtocolUdp, Address(0, 0, 0, 0), 500, kNoOwner, 0, ""),
+                Record(kProtocolUdp, Address(127, 0, 0, 1), 53, 880, 0, "dns.exe")});
+    }
+
+    // The records' letters in the order CompareItems gives them on the column.
+    static std::string SortedLetters(int column)
+    {
+        std::vector<LPARAM> indexes;
+        for (LPARAM index = 0; index < app.connections.count; ++index)
+            indexes.push_back(index);
+        std::sort(indexes.begin(), indexes.end(), [column](LPARAM p, LPARAM q) {
+            return app.connectionList.CompareItems(p, q, column) < 0;
+        });
+        std::string letters;
+        for (LPARAM index : indexes)
+            letters += static_cast<char>('A' + index);
+        return letters;
+    }
+};
+
+// Cuts the letters into parts as long as the groups and sorts each part, so letters tied in a group match in any order.
+std::string Grouped(const std::string& letters, const std::vector<std::string>& groups)
+{
+    std::string text;
+    size_t start = 0;
+    for (const std::string& group : groups) {
+        std::string part = letters.substr(start, group.size());
+        std::sort(part.begin(), part.end());
+        text += (text.empty() ? "" : "|") + part;
+        start += group.size();
+    }
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& groups)
+{
+    return Grouped(std::accumulate(groups.begin(), groups.end(), std::string()), groups);
+}
+}
+
+TEST_F(ConnectionListViewTest, EachColumnReadsItsFieldAndUnknownRowsOrColumnsReadNothing)
+{
+    struct Case { const char* name; LPARAM index; int column; const char* text; };
+    static const Case kCases[] = {
+        {"process name", 0, 0, "svchost.exe"},
+        {"TCP protocol", 0, 1, "TCP"},
+        {"local address, network order", 0, 2, "192.168.0.10"},
+        {"local port", 0, 3, "139"},
+        {"remote address", 0, 4, "10.0.0.2"},
+        {"remote port", 0, 5, "49152"},
+        {"process ID", 0, 6, "912"},
+        {"state name", 0, 7, "Established"},
+        {"no owner: empty name", 1, 0, ""},
+        {"UDP protocol", 1, 1, "UDP"},
+        {"UDP remote address", 1, 4, "0.0.0.0"},
+        {"UDP remote port", 1, 5, "0"},
+        {"no owner: dash", 1, 6, "-"},
+        {"UDP state", 1, 7, ""},
+        {"highest local address", 2, 2, "255.255.255.255"},
+        {"highest local port", 2, 3, "65535"},
+        {"highest remote address", 2, 4, "255.255.255.255"},
+        {"highest remote port", 2, 5, "65535"},
+        {"process ID unsigned", 2, 6, "4294967294"},
+        {"another state", 2, 7, "Time Wait"},
+        {"column -1", 0, -1, nullptr},
+        {"column 8", 0, 8, nullptr},
+        {"record -1", -1, 0, nullptr},
+        {"record past the end", 3, 0, nullptr},
+    };
+    Append({Remote(Record(kProtocolTcp, Address(192, 168, 0, 10), 139, 912, MIB_TCP_STATE_ESTAB, "svchost.exe"),
+                   Address(10, 0, 0, 2), 49152),
+            Record(kProtocolUdp, Address(0, 0, 0, 0), 500, kNoOwner, 0, ""),
+            Remote(Record(kProtocolTcp, Address(255, 255, 255, 255), 65535, 0xFFFFFFFE, MIB_TCP_STATE_TIME_WAIT,
+                          "System"),
+                   Address(255, 255, 255, 255), 65535)});
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const char* text = app.connectionList.GetItemText(c.index, c.column);
+        if (c.text)
+            EXPECT_STREQ(c.text, text);
+        else
+            EXPECT_EQ(nullptr, text);
+    }
+}
+
+TEST_F(ConnectionListViewTest, NamesPointIntoTheRecordAndFormattedTextsShareOneBuffer)
+{
+    Append({Record(kProtocolTcp, Address(192, 168, 0, 10), 139, 912, MIB_TCP_STATE_ESTAB, "svchost.exe"),
+            Record(kProtocolUdp, Address(0, 0, 0, 0), 500, kNoOwner, 0, "")});
+    EXPECT_EQ(app.connections.At(0)->processName, app.connectionList.GetItemText(0, 0));
+    const char* address = app.connectionList.GetItemText(0, 2);
+    const char* port = app.connectionList.GetItemText(0, 3);
+    EXPECT_EQ(address, port);
+    EXPECT_STREQ("-", app.connectionList.GetItemText(1, 6));
+    EXPECT_STREQ("139", address) << "a constant text leaves the shared buffer alone";
+}
+
+TEST_F(ConnectionListViewTest, WorkedExampleSortsByEachColumnInBothDirections)
+{
+    struct Case { int column; std::vector<std::string> ascending; };
+    const Case cases[] = {
+        {0, {"C", "D", "B", "A"}},
+        {1, {"AB", "CD"}},
+        {2, {"C", "D", "B", "A"}},
+        {3, {"D", "A", "C", "B"}},
+        {6, {"A", "D", "B", "C"}},
+        {7, {"CD", "A", "B"}},
+    };
+    AppendWorkedExample();
+    for (const Case& c : cases) {
+        std::vector<std::string> descending(c.ascending.rbegin(), c.ascending.rend());
+        app.connectionList.SetSortAscending(c.column, 1);
+        EXPECT_EQ(Joined(c.ascending), Grouped(SortedLetters(c.column), c.ascending)) << "column " << c.column;
+        app.connectionList.SetSortAscending(c.column, 0);
+        EXPECT_EQ(Joined(descending), Grouped(SortedLetters(c.column), descending)) << "column " << c.column;
+    }
+}
+
+TEST_F(ConnectionListViewTest, NamesDifferingOnlyInCaseTieInBothDirections)
+{
+    Append({Record(kProtocolTcp, 0, 1, 1, 0, "SVCHOST.EXE"), Record(kProtocolTcp, 0, 2, 2, 0, "svchost.exe")});
+    for (int ascending = 0; ascending < 2; ++ascending) {
+        app.connectionList.SetSortAscending(0, ascending);
+        EXPECT_EQ(0, app.connectionList.CompareItems(0, 1, 0)) << "ascending " << ascending;
+    }
+}
+
+TEST_F(ConnectionListViewTest, EveryComparisonMakesItsColumnTheSortColumnEvenOnATie)
+{
+    struct Case { const char* name; int column; };
+    static const Case kCases[] = {{"tied remote ports", 5}, {"column without a field", 9}, {"negative column", -1}};
+    AppendWorkedExample();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        app.sortColumn = 1;
+        EXPECT_EQ(0, app.connectionList.CompareItems(0, 1, c.column));
+        EXPECT_EQ(c.column, app.sortColumn);
+    }
+}
+
+namespace {
+class ConnectionListHeaderTest : public MainWindowTest {
+protected:
+    void OpenWithPorts()
+    {
+        fakeSystem.ownerUdp = {{0, 500, 4}, {0, 53, 4}, {0, 4500, 4}, {0, 137, 4}};
+        fakeSystem.ownerTcp = {{MIB_TCP_STATE_LISTEN, 0, 135, 0, 0, 4}};
+        OpenWindow();
+    }
+
+    std::vector<int> Ports() const
+    {
+        std::vector<int> ports;
+        for (const std::string& text : ColumnTexts(3))
+            ports.push_back(std::stoi(text));
+        return ports;
+    }
+};
+}
+
+TEST_F(ConnectionListHeaderTest, HeaderClicksSortAscendingThenDescendingAndRefreshesKeepTheOrder)
+{
+    OpenWithPorts();
+    ClickColumnHeader(3);
+    EXPECT_EQ((std::vector<int>{53, 135, 137, 500, 4500}), Ports());
+    EXPECT_EQ(3, app.sortColumn);
+    ClickColumnHeader(3);
+    EXPECT_EQ((std::vector<int>{4500, 500, 137, 135, 53}), Ports());
+    fakeSystem.ownerUdp.push_back({0, 1900, 4});
+    Command(CMD_REFRESH);
+    EXPECT_EQ((std::vector<int>{4500, 1900, 500, 137, 135, 53}), Ports());
+}
+
+TEST_F(ConnectionListHeaderTest, HeaderClickDuringARefreshSortsByThatColumnInItsCurrentDirection)
+{
+    OpenWithPorts();
+    app.refreshing = 1;
+    ClickColumnHeader(3);
+    app.refreshing = 0;
+    EXPECT_EQ(0, app.connectionList.IsSortAscending(3));
+    EXPECT_EQ((std::vector<int>{4500, 500, 137, 135, 53}), Ports());
+    EXPECT_EQ(3, app.sortColumn);
+}

@@ -1,0 +1,190 @@
+// The refresh cycle in the real window: record order, toggles, fallback tables, owner names, row images, reselection.
+#include "MainWindowFixture.h"
+#include "res/resource.h"
+#include <algorithm>
+
+namespace {
+class RefreshCycleTest : public MainWindowTest {
+};
+
+typedef std::vector<std::string> Texts;
+
+const DWORD kNoOwner = 0xFFFFFFFF;
+
+FakeTcpRow Tcp(WORD localPort, DWORD state, DWORD processId)
+{
+    return {state, Address(127, 0, 0, 1), localPort, Address(127, 0, 0, 1), 80, processId};
+}
+
+FakeUdpRow Udp(WORD localPort, DWORD processId)
+{
+    return {Address(0, 0, 0, 0), localPort, processId};
+}
+
+std::string OwnId()
+{
+    return std::to_string(GetCurrentProcessId());
+}
+}
+
+TEST_F(RefreshCycleTest, FirstRefreshIndexesTcpRecordsFirstShowsUdpRowsFirstAndSelectsRowZero)
+{
+    DWORD self = GetCurrentProcessId();
+    fakeSystem.ownerTcp = {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(49200, MIB_TCP_STATE_ESTAB, self)};
+    fakeSystem.ownerUdp = {Udp(500, 4), Udp(53, self)};
+    OpenWindow();
+    ASSERT_EQ(4, RowCount());
+    EXPECT_EQ((Texts{"UDP", "UDP", "TCP", "TCP"}), ColumnTexts(1));
+    // Records are numbered in arrival order: the TCP table, then the UDP table, each in its own order.
+    static const char* const kPortOfRecord[] = {"135", "49200", "500", "53"};
+    for (LPARAM index = 0; index < 4; ++index)
+        EXPECT_EQ(kPortOfRecord[index], CellText(RowOfRecord(index), 3)) << "record " << index;
+    EXPECT_EQ(0, SelectedRow());
+    EXPECT_EQ(1, app.sortColumn);
+}
+
+TEST_F(RefreshCycleTest, EachToggleRefreshesUnderTheNewFlagAndBothOffLeaveNothingSelected)
+{
+    struct Step { UINT command; int showTcp; int showUdp; Texts types; };
+    static const Step kSteps[] = {
+        {CMD_SHOW_TCP, 0, 1, {"UDP"}},
+        {CMD_SHOW_UDP, 0, 0, {}},
+        {CMD_SHOW_TCP, 1, 0, {"TCP", "TCP"}},
+        {CMD_SHOW_UDP, 1, 1, {"UDP", "TCP", "TCP"}},
+    };
+    fakeSystem.ownerTcp = {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(445, MIB_TCP_STATE_LISTEN, 4)};
+    fakeSystem.ownerUdp = {Udp(500, 4)};
+    OpenWindow();
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(testing::Message() << "after command " << step.command);
+        Command(step.command);
+        EXPECT_EQ(step.showTcp, app.showTcp);
+        EXPECT_EQ(step.showUdp, app.showUdp);
+        EXPECT_EQ(step.types, ColumnTexts(1));
+        EXPECT_EQ(static_cast<int>(step.types.size()), app.connections.count);
+        if (step.types.empty()) {
+            EXPECT_EQ(-1, SelectedRow());
+        }
+    }
+}
+
+TEST_F(RefreshCycleTest, PathToggleTurnsEveryProcessNameIntoItsFullPathAndBack)
+{
+    const DWORD unnamed = 0x7FFFFFF0;
+    fakeSystem.processIds.push_back(unnamed);
+    fakeSystem.ownerTcp = {Tcp(49200, MIB_TCP_STATE_ESTAB, GetCurrentProcessId()), Tcp(139, MIB_TCP_STATE_LISTEN, 4),
+                           Tcp(8080, MIB_TCP_STATE_LISTEN, unnamed)};
+    struct Step { int showFullPath; Texts namesByRecord; };
+    const Step steps[] = {
+        {0, {"app_tests.exe", "System", ""}},
+        {1, {TestExecutablePath(), "System", ""}},
+        {0, {"app_tests.exe", "System", ""}},
+    };
+    OpenWindow();
+    for (const Step& step : steps) {
+        if (step.showFullPath != app.showFullPath)
+            Command(CMD_SHOW_PATH);
+        SCOPED_TRACE(testing::Message() << "showFullPath " << app.showFullPath);
+        Texts names;
+        for (LPARAM index = 0; index < 3; ++index)
+            names.push_back(CellText(RowOfRecord(index), 0));
+        EXPECT_EQ(step.namesByRecord, names);
+        EXPECT_EQ(std::to_string(unnamed), CellText(RowOfRecord(2), 6)) << "a nameless owner keeps its PID";
+    }
+}
+
+TEST_F(RefreshCycleTest, AnEmptyOwnerTableFallsBackToThePlainTableOfThatProtocolOnly)
+{
+    struct Case { const char* name; bool tcpOwned; bool udpOwned; };
+    static const Case kCases[] = {
+        {"both owner tables filled", true, true},
+        {"owner TCP table empty", false, true},
+        {"owner UDP table empty", true, false},
+        {"both owner tables empty", false, false},
+    };
+    OpenWindow();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DWORD self = GetCurrentProcessId();
+        fakeSystem.ownerTcp = c.tcpOwned ? std::vector<FakeTcpRow>{Tcp(1001, MIB_TCP_STATE_LISTEN, self)}
+                                         : std::vector<FakeTcpRow>{};
+        fakeSystem.ownerUdp = c.udpOwned ? std::vector<FakeUdpRow>{Udp(1002, self)} : std::vector<FakeUdpRow>{};
+        fakeSystem.plainTcp = {Tcp(2001, MIB_TCP_STATE_LISTEN, self)};
+        fakeSystem.plainUdp = {Udp(2002, self)};
+        Command(CMD_REFRESH);
+        ASSERT_EQ(2, RowCount());
+        for (int row = 0; row < 2; ++row) {
+            bool owned = CellText(row, 1) == "TCP" ? c.tcpOwned : c.udpOwned;
+            EXPECT_EQ(owned ? "100" : "200", CellText(row, 3).substr(0, 3)) << "row " << row;
+            EXPECT_EQ(owned ? OwnId() : "-", CellText(row, 6)) << "row " << row;
+            EXPECT_EQ(owned ? "app_tests.exe" : "", CellText(row, 0)) << "row " << row;
+        }
+    }
+}
+
+TEST_F(RefreshCycleTest, WithoutOwnerFunctionsEveryRowReadsNoOwnerAndGetsNoImage)
+{
+    UnbindOwnerFunctions();
+    fakeSystem.plainTcp = {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(49200, MIB_TCP_STATE_ESTAB, 4)};
+    fakeSystem.plainUdp = {Udp(500, 4)};
+    OpenWindow();
+    ASSERT_EQ(3, RowCount());
+    EXPECT_EQ(Texts(3, "-"), ColumnTexts(6));
+    EXPECT_EQ(Texts(3, ""), ColumnTexts(0));
+    for (LPARAM index = 0; index < 3; ++index)
+        EXPECT_EQ(kNoOwner, app.connections.At(index)->processId);
+    EXPECT_EQ(0, ImageList_GetImageCount(app.rowImages));
+}
+
+TEST_F(RefreshCycleTest, AProcessWithSeveralEndpointsGetsOneRowAndOneImageEachAfresh)
+{
+    DWORD self = GetCurrentProcessId();
+    fakeSystem.ownerTcp = {Tcp(49200, MIB_TCP_STATE_ESTAB, self), Tcp(49201, MIB_TCP_STATE_ESTAB, self)};
+    fakeSystem.ownerUdp = {Udp(5353, self)};
+    OpenWindow();
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        SCOPED_TRACE(testing::Message() << "refresh " << refresh + 1);
+        ASSERT_EQ(3, RowCount());
+        EXPECT_EQ(Texts(3, "app_tests.exe"), ColumnTexts(0));
+        EXPECT_EQ(3, ImageList_GetImageCount(app.rowImages));
+        std::vector<int> images;
+        for (int row = 0; row < 3; ++row) {
+            LVITEMA item = {};
+            item.mask = LVIF_IMAGE;
+            item.iItem = row;
+            SendMessageA(app.listWindow, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+            images.push_back(item.iImage);
+        }
+        std::sort(images.begin(), images.end());
+        EXPECT_EQ((std::vector<int>{0, 1, 2}), images);
+        Command(CMD_REFRESH);
+    }
+}
+
+TEST_F(RefreshCycleTest, ARefreshSelectsTheRowOfTheSameRecordIndexWhateverEndpointItHolds)
+{
+    fakeSystem.ownerTcp = {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(139, MIB_TCP_STATE_LISTEN, 4)};
+    fakeSystem.ownerUdp = {Udp(500, 4), Udp(4500, 4)};
+    OpenWindow();
+    SelectRow(RowOfRecord(2));
+    ASSERT_EQ("500", CellText(SelectedRow(), 3));
+    fakeSystem.ownerTcp.push_back(Tcp(445, MIB_TCP_STATE_LISTEN, 4));
+    fakeSystem.ownerUdp.pop_back();
+    Command(CMD_REFRESH);
+    ASSERT_NE(-1, SelectedRow());
+    EXPECT_EQ(2, RowParam(SelectedRow()));
+    EXPECT_EQ("TCP", CellText(SelectedRow(), 1));
+    EXPECT_EQ("445", CellText(SelectedRow(), 3));
+}
+
+TEST_F(RefreshCycleTest, ARefreshSelectsNothingWhenTheNewSnapshotHasNoRecordAtTheRememberedIndex)
+{
+    fakeSystem.ownerTcp = {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(139, MIB_TCP_STATE_LISTEN, 4)};
+    fakeSystem.ownerUdp = {Udp(500, 4)};
+    OpenWindow();
+    SelectRow(RowOfRecord(2));
+    fakeSystem.ownerUdp.clear();
+    Command(CMD_REFRESH);
+    EXPECT_EQ(2, RowCount());
+    EXPECT_EQ(-1, SelectedRow());
+}
