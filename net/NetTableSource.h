@@ -19,6 +19,8 @@ public:
 
     NetTableSource();
     virtual ~NetTableSource();
+    NetTableSource(const NetTableSource&) = delete;
+    NetTableSource& operator=(const NetTableSource&) = delete;
 
     // One endpoint of a table: addresses in network order, ports in host order, processId -1 for no owner.
     virtual void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,

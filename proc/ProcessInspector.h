@@ -13,6 +13,8 @@ public:
 
     ProcessInspector();
     virtual ~ProcessInspector();
+    ProcessInspector(const ProcessInspector&) = delete;
+    ProcessInspector& operator=(const ProcessInspector&) = delete;
 
     int Load();
     int Unload();

@@ -16,6 +16,8 @@ public:
 
     ReportListView();
     virtual ~ReportListView();
+    ReportListView(const ReportListView&) = delete;
+    ReportListView& operator=(const ReportListView&) = delete;
 
     // The sixteen virtual operations, in slot order.
     virtual const char* GetItemText(LPARAM itemData, int column);

@@ -1,0 +1,225 @@
+// ProcessInspector: snapshot, path lookup and termination of processes with the debug privilege switched on around each.
+#include "proc/ProcessInspector.h"
+
+namespace {
+
+// Processes that have a name even when they cannot be opened: the idle process and the system.
+struct FixedName {
+    DWORD processId;
+    const char* name;
+};
+const FixedName kFixedNames[] = {
+    {0, "System Idle Process"},
+    {2, "System"},
+    {4, "System"},
+    {8, "System"},
+};
+
+const DWORD kTerminateExitCode = 0xDEAD;
+
+// Stores the named export of module into a typed entry point; answers whether the module has it.
+template <typename Function>
+bool BindEntryPoint(HMODULE module, const char* name, Function& entryPoint)
+{
+    FARPROC address = GetProcAddress(module, name);
+    entryPoint = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+    return entryPoint != nullptr;
+}
+
+// Writes the long form of path into buffer; where it fails or does not fit, the path itself cut to size - 1 characters.
+void CopyLongFormOrPath(const char* path, char* buffer, int size)
+{
+    DWORD length = GetLongPathNameA(path, buffer, size);
+    if (length == 0 || length >= static_cast<DWORD>(size))
+        lstrcpynA(buffer, path, size);
+}
+
+// Names the process after its first module, the executable; 0 when it cannot be opened or its modules read.
+int NameFromModules(const ProcessInspector& inspector, DWORD processId, char* buffer, int size)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    if (!process)
+        return 0;
+    HMODULE module = nullptr;
+    DWORD bytesNeeded = 0;
+    char path[MAX_PATH];
+    int named = inspector.enumProcessModulesFn(process, &module, sizeof(module), &bytesNeeded)
+        && inspector.getModuleFileNameExFn(process, module, path, MAX_PATH);
+    if (named)
+        CopyLongFormOrPath(path, buffer, size);
+    CloseHandle(process);
+    return named;
+}
+
+// Names the process after its image through the limited-access query, where the system has it; else 0.
+int NameFromImage(ProcessInspector::QueryFullProcessImageNameFn query, DWORD processId, char* buffer, int size)
+{
+    if (!query)
+        return 0;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process)
+        return 0;
+    char path[MAX_PATH];
+    DWORD length = MAX_PATH;
+    int named = query(process, 0, path, &length) != FALSE;
+    if (named)
+        CopyLongFormOrPath(path, buffer, size);
+    CloseHandle(process);
+    return named;
+}
+
+// Copies the fixed name of the idle or system process into buffer; 0 for any other process ID.
+int CopyFixedName(DWORD processId, char* buffer, int size)
+{
+    for (const FixedName& fixed : kFixedNames) {
+        if (fixed.processId == processId) {
+            lstrcpynA(buffer, fixed.name, size);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+ProcessInspector::ProcessInspector()
+    : psapiModule(nullptr), enumProcessesFn(nullptr), enumProcessModulesFn(nullptr), getModuleFileNameExFn(nullptr),
+      queryFullProcessImageNameFn(nullptr), threadToken(nullptr), processIds(), processCount(0)
+{
+}
+
+ProcessInspector::~ProcessInspector()
+{
+    Unload();
+}
+
+// Binds the process-status library and the thread's token; 0 when a library is held already or a binding fails.
+int ProcessInspector::Load()
+{
+    if (psapiModule)
+        return 0;
+    psapiModule = LoadLibraryA("psapi");
+    if (!psapiModule)
+        return 0;
+    if (!BindEntryPoint(psapiModule, "EnumProcesses", enumProcessesFn)
+        || !BindEntryPoint(psapiModule, "EnumProcessModules", enumProcessModulesFn)
+        || !BindEntryPoint(psapiModule, "GetModuleFileNameExA", getModuleFileNameExFn))
+        return 0;
+    // Optional: systems before Vista lack it, and then paths come from the modules alone.
+    BindEntryPoint(GetModuleHandleA("kernel32"), "QueryFullProcessImageNameA", queryFullProcessImageNameFn);
+    threadToken = AcquireThreadToken();
+    return 1;
+}
+
+// Closes the token and frees the library; answers FreeLibrary's result, or 0 when no library was held.
+int ProcessInspector::Unload()
+{
+    if (threadToken)
+        CloseHandle(threadToken);
+    int freed = psapiModule ? FreeLibrary(psapiModule) : 0;
+    psapiModule = nullptr;
+    enumProcessesFn = nullptr;
+    enumProcessModulesFn = nullptr;
+    getModuleFileNameExFn = nullptr;
+    queryFullProcessImageNameFn = nullptr;
+    threadToken = nullptr;
+    return freed;
+}
+
+int ProcessInspector::IsReady() const
+{
+    return psapiModule && enumProcessesFn && enumProcessModulesFn && getModuleFileNameExFn;
+}
+
+// Opens the calling thread's token, first making the thread impersonate its own process when it has no token.
+HANDLE ProcessInspector::AcquireThreadToken()
+{
+    const DWORD access = TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY;
+    HANDLE token = nullptr;
+    if (OpenThreadToken(GetCurrentThread(), access, FALSE, &token))
+        return token;
+    if (GetLastError() == ERROR_NO_TOKEN && ImpersonateSelf(SecurityImpersonation)
+        && OpenThreadToken(GetCurrentThread(), access, FALSE, &token))
+        return token;
+    return nullptr;
+}
+
+// Sets "SeDebugPrivilege" on token as enable asks: the first call learns the previous state, the second writes it back
+// with the enabled bit changed. A privilege the account does not hold (ERROR_NOT_ALL_ASSIGNED) counts as a failure.
+int ProcessInspector::SetDebugPrivilege(HANDLE token, int enable)
+{
+    LUID debugLuid;
+    if (!token || !LookupPrivilegeValueA(nullptr, "SeDebugPrivilege", &debugLuid))
+        return 0;
+    TOKEN_PRIVILEGES change = {};
+    change.PrivilegeCount = 1;
+    change.Privileges[0].Luid = debugLuid;
+    TOKEN_PRIVILEGES previous = {};
+    DWORD length = sizeof(previous);
+    AdjustTokenPrivileges(token, FALSE, &change, sizeof(previous), &previous, &length);
+    if (GetLastError() != ERROR_SUCCESS)
+        return 0;
+    previous.PrivilegeCount = 1;
+    previous.Privileges[0].Luid = debugLuid;
+    if (enable)
+        previous.Privileges[0].Attributes |= SE_PRIVILEGE_ENABLED;
+    else
+        previous.Privileges[0].Attributes &= ~SE_PRIVILEGE_ENABLED;
+    AdjustTokenPrivileges(token, FALSE, &previous, length, nullptr, nullptr);
+    return GetLastError() == ERROR_SUCCESS;
+}
+
+// Takes a new snapshot of the process IDs; a failing enumeration keeps the previous one.
+DWORD ProcessInspector::RefreshProcessList()
+{
+    if (!IsReady())
+        return processCount;
+    SetDebugPrivilege(threadToken, 1);
+    DWORD bytesReturned = 0;
+    if (enumProcessesFn(processIds, sizeof(processIds), &bytesReturned))
+        processCount = bytesReturned / sizeof(DWORD);
+    SetDebugPrivilege(threadToken, 0);
+    return processCount;
+}
+
+// Writes the long path of a snapshot process's executable, or the fixed name of the idle or system process;
+// 0 with the empty text when there is neither.
+int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size)
+{
+    if (size > 0)
+        buffer[0] = '\0';
+    if (!IsReady())
+        return 0;
+    SetDebugPrivilege(threadToken, 1);
+    int named = 0;
+    for (DWORD index = 0; index < processCount && !named; ++index) {
+        if (processIds[index] == processId)
+            named = NameFromModules(*this, processId, buffer, size)
+                || NameFromImage(queryFullProcessImageNameFn, processId, buffer, size);
+    }
+    if (!named)
+        named = CopyFixedName(processId, buffer, size);
+    SetDebugPrivilege(threadToken, 0);
+    return named;
+}
+
+// Terminates a snapshot process with exit code 0xDEAD; an ID missing from the snapshot is never opened.
+int ProcessInspector::KillProcess(DWORD processId)
+{
+    if (!IsReady())
+        return 0;
+    SetDebugPrivilege(threadToken, 1);
+    int terminated = 0;
+    for (DWORD index = 0; index < processCount; ++index) {
+        if (processIds[index] != processId)
+            continue;
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE, FALSE, processId);
+        if (!process)
+            continue;
+        terminated = TerminateProcess(process, kTerminateExitCode);
+        CloseHandle(process);
+        break;
+    }
+    SetDebugPrivilege(threadToken, 0);
+    return terminated;
+}

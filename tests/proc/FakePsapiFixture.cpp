@@ -1,0 +1,100 @@
+// FakePsapiFixture: the fake process-status entry points and the helpers that drive an inspector through them.
+#include "FakePsapiFixture.h"
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The module handle the fake module list reports; the fake file-name query knows no other.
+HMODULE const kFakeExecutable = reinterpret_cast<HMODULE>(static_cast<INT_PTR>(0x400000));
+const char kUnwritten = '#';
+
+} // namespace
+
+FakePsapiFixture::FakeState FakePsapiFixture::fake;
+
+// Resets the fakes and makes the inspector ready with them; kernel32 stands in for the library, and Unload frees
+// the reference taken here.
+void FakePsapiFixture::SetUp()
+{
+    fake = FakeState();
+    inspector.psapiModule = LoadLibraryA("kernel32");
+    inspector.enumProcessesFn = FakeEnumProcesses;
+    inspector.enumProcessModulesFn = FakeEnumProcessModules;
+    inspector.getModuleFileNameExFn = FakeGetModuleFileNameEx;
+    ASSERT_TRUE(inspector.IsReady());
+}
+
+void FakePsapiFixture::BindImageQuery()
+{
+    inspector.queryFullProcessImageNameFn = FakeQueryFullProcessImageName;
+}
+
+// Lets the fake enumeration report processIds and takes a snapshot through the inspector.
+DWORD FakePsapiFixture::TakeSnapshot(const std::vector<DWORD>& processIds)
+{
+    fake.processIds = processIds;
+    return inspector.RefreshProcessList();
+}
+
+// Looks up a path in a buffer filled with a marker, so the text and any write past size show.
+FakePsapiFixture::PathResult FakePsapiFixture::PathOf(DWORD processId, int size)
+{
+    char buffer[MAX_PATH + 16];
+    std::memset(buffer, kUnwritten, sizeof(buffer));
+    buffer[sizeof(buffer) - 1] = '\0';
+    PathResult answer;
+    answer.result = inspector.GetProcessPath(processId, buffer, size);
+    answer.stayedWithinSize = std::all_of(buffer + size, buffer + sizeof(buffer) - 1,
+                                          [](char c) { return c == kUnwritten; });
+    answer.text.assign(buffer, std::find(buffer, buffer + size, '\0'));
+    return answer;
+}
+
+BOOL WINAPI FakePsapiFixture::FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned)
+{
+    ++fake.enumCalls;
+    fake.enumBytesGiven = bytes;
+    if (!fake.enumSucceeds)
+        return FALSE;
+    DWORD copied = std::min<DWORD>(bytes, static_cast<DWORD>(fake.processIds.size() * sizeof(DWORD)));
+    std::memcpy(ids, fake.processIds.data(), copied);
+    *bytesReturned = copied;
+    return TRUE;
+}
+
+// Reports the executable as the first of three modules, unless a failure is still due.
+BOOL WINAPI FakePsapiFixture::FakeEnumProcessModules(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded)
+{
+    ++fake.moduleCalls;
+    fake.moduleBytesGiven = bytes;
+    fake.moduleProcessId = GetProcessId(process);
+    if (fake.moduleFailures != 0) {
+        if (fake.moduleFailures > 0)
+            --fake.moduleFailures;
+        return FALSE;
+    }
+    modules[0] = kFakeExecutable;
+    *bytesNeeded = 3 * sizeof(HMODULE);
+    return TRUE;
+}
+
+DWORD WINAPI FakePsapiFixture::FakeGetModuleFileNameEx(HANDLE process, HMODULE module, LPSTR path, DWORD size)
+{
+    if (module != kFakeExecutable || GetProcessId(process) != fake.moduleProcessId)
+        return 0;
+    lstrcpynA(path, fake.modulePath.c_str(), size);
+    return lstrlenA(path);
+}
+
+BOOL WINAPI FakePsapiFixture::FakeQueryFullProcessImageName(HANDLE process, DWORD flags, LPSTR path, PDWORD size)
+{
+    ++fake.imageCalls;
+    fake.imageFlags = flags;
+    fake.imageProcessId = GetProcessId(process);
+    if (!fake.imageSucceeds)
+        return FALSE;
+    lstrcpynA(path, fake.imagePath.c_str(), *size);
+    *size = lstrlenA(path);
+    return TRUE;
+}

@@ -1,0 +1,50 @@
+// FakePsapiFixture: an inspector made ready with process-status fakes that answer from each test's own data.
+#pragma once
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "proc/ProcessInspector.h"
+
+class FakePsapiFixture : public testing::Test {
+protected:
+    // What the fakes answer and what they were asked; fresh for every test.
+    struct FakeState {
+        std::vector<DWORD> processIds;   // what EnumProcesses reports
+        BOOL enumSucceeds = TRUE;
+        DWORD enumBytesGiven = 0;
+        int enumCalls = 0;
+        int moduleFailures = 0;          // module queries that fail before one succeeds; -1: every one fails
+        std::string modulePath = "C:\\no such folder\\module.exe";
+        int moduleCalls = 0;
+        DWORD moduleBytesGiven = 0;
+        DWORD moduleProcessId = 0;       // the process the last module query was about
+        BOOL imageSucceeds = TRUE;
+        std::string imagePath = "C:\\no such folder\\image.exe";
+        int imageCalls = 0;
+        DWORD imageFlags = ~0u;
+        DWORD imageProcessId = 0;
+    };
+
+    // A lookup's answer, and whether it wrote nothing past the size it was given.
+    struct PathResult {
+        int result;
+        std::string text;
+        bool stayedWithinSize;
+    };
+
+    static FakeState fake;
+
+    void SetUp() override;
+    void BindImageQuery();
+    DWORD TakeSnapshot(const std::vector<DWORD>& processIds);
+    PathResult PathOf(DWORD processId, int size = MAX_PATH);
+
+    static BOOL WINAPI FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned);
+    static BOOL WINAPI FakeEnumProcessModules(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded);
+    static DWORD WINAPI FakeGetModuleFileNameEx(HANDLE process, HMODULE module, LPSTR path, DWORD size);
+    static BOOL WINAPI FakeQueryFullProcessImageName(HANDLE process, DWORD flags, LPSTR path, PDWORD size);
+
+    ProcessInspector inspector;
+    const DWORD self = GetCurrentProcessId();
+};

@@ -1,0 +1,210 @@
+// With the real process-status library: naming this program and a child, ending the child, closing every handle.
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "proc/ProcessInspector.h"
+
+namespace {
+
+const DWORD kKilledExitCode = 0xDEAD;
+
+// The folder of the running test program, ending in a backslash.
+std::string ProgramFolder()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path);
+    return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+std::string ProgramPath()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
+// Whether two paths name the same file, each in its long form where it has one, case ignored.
+bool SameFile(const std::string& left, const std::string& right)
+{
+    char longLeft[MAX_PATH], longRight[MAX_PATH];
+    if (!GetLongPathNameA(left.c_str(), longLeft, MAX_PATH))
+        lstrcpynA(longLeft, left.c_str(), MAX_PATH);
+    if (!GetLongPathNameA(right.c_str(), longRight, MAX_PATH))
+        lstrcpynA(longRight, right.c_str(), MAX_PATH);
+    return lstrcmpiA(longLeft, longRight) == 0;
+}
+
+// The system's handle list as far as this test reads it: owner ID first (its low 16 bits on every system).
+struct HandleEntry {
+    USHORT ownerId;
+    USHORT creatorBackTraceIndex;
+    UCHAR objectType;
+    UCHAR attributes;
+    USHORT value;
+    PVOID object;
+    ULONG access;
+};
+struct HandleList {
+    ULONG count;
+    HandleEntry entries[1];
+};
+typedef LONG (NTAPI* QuerySystemInformationFn)(ULONG kind, PVOID buffer, ULONG size, PULONG sizeNeeded);
+const ULONG kSystemHandleInformation = 16;
+const LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+
+// Number of handles this process holds; -1 when the system does not say.
+int OwnHandleCount()
+{
+    auto query = reinterpret_cast<QuerySystemInformationFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll"), "NtQuerySystemInformation")));
+    std::vector<char> buffer(1 << 16);
+    LONG status;
+    ULONG needed = 0;
+    while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed))
+           == kInfoLengthMismatch)
+        buffer.resize(buffer.size() * 2);
+    if (status != 0)
+        return -1;
+    const HandleList* list = reinterpret_cast<const HandleList*>(buffer.data());
+    const USHORT self = static_cast<USHORT>(GetCurrentProcessId());
+    int count = 0;
+    for (ULONG index = 0; index < list->count; ++index)
+        count += list->entries[index].ownerId == self;
+    return count;
+}
+
+// A module list that cannot be read, as for a process across the 32/64-bit boundary.
+BOOL WINAPI UnreadableModules(HANDLE, HMODULE*, DWORD, DWORD*)
+{
+    SetLastError(ERROR_PARTIAL_COPY);
+    return FALSE;
+}
+
+} // namespace
+
+class LiveInspectorTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(1, inspector.Load());
+    }
+
+    // The child never outlives the test.
+    void TearDown() override
+    {
+        if (!child.hProcess)
+            return;
+        if (ChildRunning())
+            TerminateProcess(child.hProcess, 1);
+        WaitForSingleObject(child.hProcess, 5000);
+        CloseHandle(child.hThread);
+        CloseHandle(child.hProcess);
+    }
+
+    void StartIdleChild()
+    {
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        std::string program = IdleChildPath();
+        ASSERT_TRUE(CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                   nullptr, &startup, &child))
+            << program << " error " << GetLastError();
+    }
+
+    bool ChildRunning() const
+    {
+        return WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT;
+    }
+
+    static std::string IdleChildPath()
+    {
+        return ProgramFolder() + "IdleChild.exe";
+    }
+
+    // The path lookup's answer, 0 or 1, and its text.
+    std::pair<int, std::string> PathOf(DWORD processId)
+    {
+        char buffer[MAX_PATH] = "unwritten";
+        int result = inspector.GetProcessPath(processId, buffer, MAX_PATH);
+        return {result, buffer};
+    }
+
+    ProcessInspector inspector;
+    PROCESS_INFORMATION child = {};
+    const DWORD self = GetCurrentProcessId();
+};
+
+TEST_F(LiveInspectorTest, ThisProgramIsNamedAfterItsExecutable)
+{
+    inspector.RefreshProcessList();
+    auto path = PathOf(self);
+    EXPECT_EQ(1, path.first);
+    EXPECT_TRUE(SameFile(ProgramPath(), path.second)) << path.second;
+}
+
+TEST_F(LiveInspectorTest, WithoutAReadableModuleListTheImageQueryNamesTheProcess)
+{
+    ASSERT_NE(nullptr, inspector.queryFullProcessImageNameFn);
+    inspector.enumProcessModulesFn = UnreadableModules;
+    inspector.RefreshProcessList();
+    auto path = PathOf(self);
+    EXPECT_EQ(1, path.first);
+    EXPECT_TRUE(SameFile(ProgramPath(), path.second)) << path.second;
+}
+
+TEST_F(LiveInspectorTest, AChildIsNamedOnlyOnceASnapshotListsIt)
+{
+    inspector.RefreshProcessList();
+    ASSERT_NO_FATAL_FAILURE(StartIdleChild());
+    auto before = PathOf(child.dwProcessId);
+    EXPECT_EQ(0, before.first);
+    EXPECT_EQ("", before.second);
+    inspector.RefreshProcessList();
+    auto after = PathOf(child.dwProcessId);
+    EXPECT_EQ(1, after.first);
+    EXPECT_TRUE(SameFile(IdleChildPath(), after.second)) << after.second;
+}
+
+TEST_F(LiveInspectorTest, AChildIsKilledOnlyOnceASnapshotListsIt)
+{
+    inspector.RefreshProcessList();
+    ASSERT_NO_FATAL_FAILURE(StartIdleChild());
+    EXPECT_EQ(0, inspector.KillProcess(child.dwProcessId));
+    EXPECT_TRUE(ChildRunning());
+    inspector.RefreshProcessList();
+    EXPECT_NE(0, inspector.KillProcess(child.dwProcessId));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(child.hProcess, 5000));
+    DWORD exitCode = 0;
+    GetExitCodeProcess(child.hProcess, &exitCode);
+    EXPECT_EQ(kKilledExitCode, exitCode);
+}
+
+TEST_F(LiveInspectorTest, AnInspectorThatIsNotReadyKillsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(StartIdleChild());
+    ProcessInspector unbound;
+    unbound.processIds[0] = child.dwProcessId;
+    unbound.processCount = 1;
+    EXPECT_EQ(0, unbound.KillProcess(child.dwProcessId));
+    EXPECT_TRUE(ChildRunning());
+}
+
+TEST_F(LiveInspectorTest, EveryOperationClosesTheHandlesItOpens)
+{
+    ASSERT_NO_FATAL_FAILURE(StartIdleChild());
+    inspector.RefreshProcessList();
+    PathOf(self);
+    const int before = OwnHandleCount();
+    ASSERT_NE(-1, before) << "the system does not list handles";
+    for (int round = 0; round < 4; ++round) {
+        inspector.RefreshProcessList();
+        PathOf(self);
+        PathOf(child.dwProcessId);
+    }
+    inspector.enumProcessModulesFn = UnreadableModules;
+    PathOf(self);
+    EXPECT_NE(0, inspector.KillProcess(child.dwProcessId));
+    EXPECT_EQ(before, OwnHandleCount());
+}

@@ -1,0 +1,146 @@
+// Binding and readiness: construction, Load and Unload, and what an inspector that is not ready answers.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include "FakePsapiFixture.h"
+
+using AnyFunction = void (*)();
+
+template <typename Function>
+static AnyFunction AsAny(Function function)
+{
+    return reinterpret_cast<AnyFunction>(function);
+}
+
+TEST(InspectorConstruction, LeavesEveryFieldEmptyAndTheSnapshotZeroFilled)
+{
+    alignas(ProcessInspector) unsigned char storage[sizeof(ProcessInspector)];
+    std::memset(storage, 0xCD, sizeof(storage));
+    ProcessInspector* inspector = new (storage) ProcessInspector;
+    EXPECT_EQ(nullptr, inspector->psapiModule);
+    EXPECT_EQ(nullptr, AsAny(inspector->enumProcessesFn));
+    EXPECT_EQ(nullptr, AsAny(inspector->enumProcessModulesFn));
+    EXPECT_EQ(nullptr, AsAny(inspector->getModuleFileNameExFn));
+    EXPECT_EQ(nullptr, AsAny(inspector->queryFullProcessImageNameFn));
+    EXPECT_EQ(nullptr, inspector->threadToken);
+    EXPECT_EQ(0u, inspector->processCount);
+    const DWORD* ids = inspector->processIds;
+    EXPECT_TRUE(std::all_of(ids, ids + ProcessInspector::kMaxProcesses, [](DWORD id) { return id == 0; }));
+    EXPECT_FALSE(inspector->IsReady());
+    inspector->~ProcessInspector();
+}
+
+// Each entry point Load binds, and where it comes from.
+struct Binding {
+    const char* module;
+    const char* name;
+    AnyFunction (*field)(const ProcessInspector&);
+};
+static const Binding kBindings[] = {
+    {"psapi", "EnumProcesses", [](const ProcessInspector& p) { return AsAny(p.enumProcessesFn); }},
+    {"psapi", "EnumProcessModules", [](const ProcessInspector& p) { return AsAny(p.enumProcessModulesFn); }},
+    {"psapi", "GetModuleFileNameExA", [](const ProcessInspector& p) { return AsAny(p.getModuleFileNameExFn); }},
+    {"kernel32", "QueryFullProcessImageNameA",
+     [](const ProcessInspector& p) { return AsAny(p.queryFullProcessImageNameFn); }},
+};
+
+TEST(InspectorLoad, BindsTheEntryPointsByNameAndOpensTheThreadToken)
+{
+    ProcessInspector inspector;
+    ASSERT_EQ(1, inspector.Load());
+    EXPECT_EQ(GetModuleHandleA("psapi"), inspector.psapiModule);
+    for (const Binding& binding : kBindings) {
+        SCOPED_TRACE(binding.name);
+        AnyFunction expected = AsAny(GetProcAddress(GetModuleHandleA(binding.module), binding.name));
+        EXPECT_NE(nullptr, expected);
+        EXPECT_EQ(expected, binding.field(inspector));
+    }
+    TOKEN_TYPE type = TokenPrimary;
+    DWORD length = 0;
+    ASSERT_TRUE(GetTokenInformation(inspector.threadToken, TokenType, &type, sizeof(type), &length));
+    EXPECT_EQ(TokenImpersonation, type);
+    EXPECT_TRUE(inspector.IsReady());
+}
+
+TEST(InspectorLoad, ASecondLoadAnswersZeroAndChangesNothing)
+{
+    ProcessInspector inspector;
+    ASSERT_EQ(1, inspector.Load());
+    HMODULE module = inspector.psapiModule;
+    HANDLE token = inspector.threadToken;
+    std::vector<AnyFunction> entryPoints;
+    for (const Binding& binding : kBindings)
+        entryPoints.push_back(binding.field(inspector));
+    EXPECT_EQ(0, inspector.Load());
+    EXPECT_EQ(module, inspector.psapiModule);
+    EXPECT_EQ(token, inspector.threadToken);
+    for (size_t index = 0; index < entryPoints.size(); ++index)
+        EXPECT_EQ(entryPoints[index], kBindings[index].field(inspector)) << kBindings[index].name;
+}
+
+TEST(InspectorLoad, UnloadReleasesTheLibraryAndTokenAndALaterLoadBindsAgain)
+{
+    ProcessInspector inspector;
+    ASSERT_EQ(1, inspector.Load());
+    HANDLE token = inspector.threadToken;
+    EXPECT_NE(0, inspector.Unload());
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(token, &flags)) << "the token is still open";
+    EXPECT_EQ(nullptr, inspector.psapiModule);
+    EXPECT_EQ(nullptr, inspector.threadToken);
+    for (const Binding& binding : kBindings)
+        EXPECT_EQ(nullptr, binding.field(inspector)) << binding.name;
+    EXPECT_FALSE(inspector.IsReady());
+    EXPECT_EQ(0, inspector.Unload());
+    EXPECT_EQ(1, inspector.Load());
+}
+
+using ReadinessTest = FakePsapiFixture;
+
+TEST_F(ReadinessTest, TheImageQueryIsNotNeededToBeReady)
+{
+    ASSERT_EQ(nullptr, AsAny(inspector.queryFullProcessImageNameFn));
+    EXPECT_TRUE(inspector.IsReady());
+}
+
+// One binding that readiness needs, taken away.
+struct Removal {
+    const char* name;
+    void (*remove)(ProcessInspector&);
+};
+static const Removal kRemovals[] = {
+    {"Library", [](ProcessInspector& p) { FreeLibrary(p.psapiModule); p.psapiModule = nullptr; }},
+    {"EnumProcesses", [](ProcessInspector& p) { p.enumProcessesFn = nullptr; }},
+    {"EnumProcessModules", [](ProcessInspector& p) { p.enumProcessModulesFn = nullptr; }},
+    {"GetModuleFileNameExA", [](ProcessInspector& p) { p.getModuleFileNameExFn = nullptr; }},
+};
+
+void PrintTo(const Removal& removal, std::ostream* out)
+{
+    *out << "without " << removal.name;
+}
+
+class NotReadyTest : public FakePsapiFixture, public testing::WithParamInterface<Removal> {};
+
+TEST_P(NotReadyTest, AnswersZeroAndTouchesNeitherSnapshotNorProcesses)
+{
+    BindImageQuery();
+    TakeSnapshot({self, 0, 4});
+    GetParam().remove(inspector);
+    EXPECT_FALSE(inspector.IsReady());
+    fake.processIds = {40};
+    fake.enumCalls = 0;
+    EXPECT_EQ(3u, inspector.RefreshProcessList());
+    EXPECT_EQ(self, inspector.processIds[0]);
+    EXPECT_EQ(0, fake.enumCalls);
+    for (DWORD processId : {self, DWORD(0), DWORD(4)}) {
+        PathResult path = PathOf(processId);
+        EXPECT_EQ(0, path.result) << processId;
+        EXPECT_EQ("", path.text) << processId;
+    }
+    EXPECT_EQ(0, fake.moduleCalls);
+    EXPECT_EQ(0, fake.imageCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithoutOneBinding, NotReadyTest, testing::ValuesIn(kRemovals),
+                         [](const testing::TestParamInfo<Removal>& info) { return std::string(info.param.name); });

@@ -1,0 +1,169 @@
+// Path lookup through fake process-status functions: fixed names, unknown IDs, long forms, scan and image query.
+#include "FakePsapiFixture.h"
+
+using ProcessPathTest = FakePsapiFixture;
+
+// An ID with a name even when nothing can be read about it.
+struct FixedNameCase {
+    const char* name;
+    DWORD processId;
+    bool listed;
+    int size;
+    const char* expected;
+};
+static const FixedNameCase kFixedNameCases[] = {
+    {"idle process listed, yielding nothing", 0, true, MAX_PATH, "System Idle Process"},
+    {"idle process missing from the snapshot", 0, false, MAX_PATH, "System Idle Process"},
+    {"system 2 missing from the snapshot", 2, false, MAX_PATH, "System"},
+    {"system 4 listed, yielding nothing", 4, true, MAX_PATH, "System"},
+    {"system 4 missing from the snapshot", 4, false, MAX_PATH, "System"},
+    {"system 8 listed, yielding nothing", 8, true, MAX_PATH, "System"},
+    {"system 8 missing from the snapshot", 8, false, MAX_PATH, "System"},
+    {"idle process in a small buffer", 0, false, 7, "System"},
+};
+
+TEST_F(ProcessPathTest, IdleAndSystemProcessesHaveFixedNamesWhenNothingElseNamesThem)
+{
+    for (const FixedNameCase& check : kFixedNameCases) {
+        SCOPED_TRACE(check.name);
+        fake.moduleFailures = -1;
+        fake.imageSucceeds = FALSE;
+        BindImageQuery();
+        TakeSnapshot(check.listed ? std::vector<DWORD>{1, check.processId} : std::vector<DWORD>{1});
+        PathResult path = PathOf(check.processId, check.size);
+        EXPECT_EQ(1, path.result);
+        EXPECT_EQ(check.expected, path.text);
+        EXPECT_TRUE(path.stayedWithinSize);
+    }
+}
+
+TEST_F(ProcessPathTest, AnIdThatIsNotListedOrCannotBeOpenedHasNoName)
+{
+    struct NoNameCase {
+        const char* name;
+        DWORD processId;
+    };
+    const NoNameCase cases[] = {
+        {"the ID of endpoints without owner", 0xFFFFFFFF},
+        {"a listed ID no process can have", 3},
+        {"an ID that is not listed", 1},
+        {"a running process started after the snapshot", self},
+    };
+    BindImageQuery();
+    TakeSnapshot({3, 5});
+    for (const NoNameCase& check : cases) {
+        SCOPED_TRACE(check.name);
+        PathResult path = PathOf(check.processId);
+        EXPECT_EQ(0, path.result);
+        EXPECT_EQ("", path.text);
+    }
+    EXPECT_EQ(0, fake.moduleCalls);
+    EXPECT_EQ(0, fake.imageCalls);
+}
+
+// How the module path reaches the caller's buffer: in its long form where that fits, else as given, cut to fit.
+struct CopyCase {
+    const char* name;
+    const char* path;
+    bool asShortForm;
+    int size;
+    bool longFormFits;
+};
+static const CopyCase kCopyCases[] = {
+    {"short form of a folder becomes the long form", "C:\\Program Files", true, MAX_PATH, true},
+    {"long form that just fits", "C:\\Program Files", true, 17, true},
+    {"long form one too long gives the short form", "C:\\Program Files", true, 16, false},
+    {"short form longer than the buffer is cut", "C:\\Program Files", true, 8, false},
+    {"unknown path is given as it is", "C:\\no such folder\\module.exe", false, MAX_PATH, false},
+    {"unknown path longer than the buffer is cut", "C:\\no such folder\\module.exe", false, 10, false},
+};
+
+TEST_F(ProcessPathTest, TheModulePathIsGivenInItsLongFormOrElseAsQueriedCutToFit)
+{
+    TakeSnapshot({self});
+    for (const CopyCase& check : kCopyCases) {
+        SCOPED_TRACE(check.name);
+        fake.modulePath = check.path;
+        if (check.asShortForm) {
+            char shortForm[MAX_PATH];
+            ASSERT_NE(0u, GetShortPathNameA(check.path, shortForm, MAX_PATH));
+            ASSERT_STRNE(check.path, shortForm) << "the file system gives no short names";
+            fake.modulePath = shortForm;
+        }
+        PathResult path = PathOf(self, check.size);
+        EXPECT_EQ(1, path.result);
+        EXPECT_EQ(check.longFormFits ? check.path : fake.modulePath.substr(0, check.size - 1), path.text);
+        EXPECT_TRUE(path.stayedWithinSize);
+    }
+    EXPECT_EQ(self, fake.moduleProcessId);
+    EXPECT_EQ(sizeof(HMODULE), fake.moduleBytesGiven) << "room for the executable's module alone";
+}
+
+// The asked ID listed more than once: each copy is tried until one yields a name.
+struct ScanCase {
+    const char* name;
+    int moduleFailures;
+    int expectedResult;
+    int expectedModuleCalls;
+};
+static const ScanCase kScanCases[] = {
+    {"the first copy names it and ends the scan", 0, 1, 1},
+    {"a copy that yields nothing lets the next one try", 1, 1, 2},
+    {"no copy yields a name", -1, 0, 2},
+};
+
+TEST_F(ProcessPathTest, AListedIdThatYieldsNoNameDoesNotEndTheScan)
+{
+    for (const ScanCase& check : kScanCases) {
+        SCOPED_TRACE(check.name);
+        TakeSnapshot({1, self, 3, self});
+        fake.moduleCalls = 0;
+        fake.moduleFailures = check.moduleFailures;
+        PathResult path = PathOf(self);
+        EXPECT_EQ(check.expectedResult, path.result);
+        EXPECT_EQ(check.expectedResult ? fake.modulePath : "", path.text);
+        EXPECT_EQ(check.expectedModuleCalls, fake.moduleCalls);
+    }
+}
+
+// Where the name comes from when the image query is there (or not) and the module calls fail (or not).
+enum NameSource { kNoName, kModulePath, kImagePath };
+struct ImageCase {
+    const char* name;
+    int moduleFailures;
+    bool imageQueryBound;
+    BOOL imageSucceeds;
+    int size;
+    NameSource expected;
+    int expectedImageCalls;
+};
+static const ImageCase kImageCases[] = {
+    {"module path wins, image not asked", 0, true, TRUE, MAX_PATH, kModulePath, 0},
+    {"image path when the module calls fail", -1, true, TRUE, MAX_PATH, kImagePath, 1},
+    {"image path cut like a module path", -1, true, TRUE, 10, kImagePath, 1},
+    {"no name when the image query fails too", -1, true, FALSE, MAX_PATH, kNoName, 1},
+    {"no name without the image query", -1, false, TRUE, MAX_PATH, kNoName, 0},
+};
+
+TEST_F(ProcessPathTest, TheImageQueryNamesWhatTheModuleCallsCannot)
+{
+    TakeSnapshot({self});
+    for (const ImageCase& check : kImageCases) {
+        SCOPED_TRACE(check.name);
+        fake.moduleFailures = check.moduleFailures;
+        fake.imageSucceeds = check.imageSucceeds;
+        fake.imageCalls = 0;
+        fake.imageProcessId = 0;
+        inspector.queryFullProcessImageNameFn = check.imageQueryBound ? FakeQueryFullProcessImageName : nullptr;
+        const std::string sources[] = {"", fake.modulePath, fake.imagePath};
+        PathResult path = PathOf(self, check.size);
+        EXPECT_EQ(check.expected != kNoName, path.result);
+        EXPECT_EQ(sources[check.expected].substr(0, check.size - 1), path.text);
+        EXPECT_TRUE(path.stayedWithinSize);
+        EXPECT_EQ(check.expectedImageCalls, fake.imageCalls);
+        if (fake.imageCalls) {
+            EXPECT_EQ(self, fake.imageProcessId);
+            EXPECT_EQ(0u, fake.imageFlags);
+        }
+    }
+}
