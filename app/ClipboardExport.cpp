@@ -58,9 +58,13 @@ int FillBlock(HGLOBAL block, int first, int end, int width)
     return 1;
 }
 
+// Replaces the clipboard's contents with the block; a clipboard that another holds open is left alone.
 void HandToClipboard(HGLOBAL block)
 {
-    OpenClipboard(app.mainWindow);
+    if (!OpenClipboard(app.mainWindow)) {
+        GlobalFree(block);
+        return;
+    }
     EmptyClipboard();
     if (!SetClipboardData(CF_TEXT, block))
         GlobalFree(block);

@@ -36,7 +36,13 @@ endforeach()
 quorl_test_suite(net_tests net quorl_net)
 quorl_test_suite(proc_tests proc quorl_proc)
 quorl_test_suite(ui_tests ui quorl_ui)
-quorl_test_suite(app_tests app quorl_app)
+quorl_test_suite(app_tests app quorl_app version)
 target_sources(app_tests PRIVATE ${QUORL_RESOURCES})
 # The app suite also starts the real program and the helper programs.
 add_dependencies(app_tests Quorl)
+# The end-to-end suite drives the real program from outside.
+quorl_test_suite(e2e_tests e2e)
+add_dependencies(e2e_tests Quorl)
+# Both start programs of the build folder through one shared class.
+target_sources(app_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/ChildProcess.cpp)
+target_sources(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/ChildProcess.cpp)

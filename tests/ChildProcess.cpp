@@ -1,0 +1,139 @@
+// ChildProcess: start beside the test executable, window search, line pipes, bounded waits and the final clean-up.
+#include "ChildProcess.h"
+
+namespace {
+const DWORD kPollInterval = 20;
+// How long a program may take to end by itself once its input has closed, and to end once terminated.
+const DWORD kGracePeriod = 2000;
+
+struct WindowSearch {
+    DWORD processId;
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK MatchProcessWindow(HWND window, LPARAM lParam)
+{
+    WindowSearch* search = reinterpret_cast<WindowSearch*>(lParam);
+    DWORD owner = 0;
+    char className[64] = "";
+    GetWindowThreadProcessId(window, &owner);
+    GetClassNameA(window, className, sizeof(className));
+    if (owner != search->processId || lstrcmpA(className, search->className) != 0 || !IsWindowVisible(window))
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+std::string BesideTestExecutable(const char* programName)
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path);
+    return folder.substr(0, folder.find_last_of("\\/") + 1) + programName;
+}
+
+// A pipe whose child end is inherited and whose test end is not.
+int CreateChildPipe(HANDLE* childEnd, HANDLE* testEnd, bool childReads)
+{
+    SECURITY_ATTRIBUTES inherited = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (!CreatePipe(childReads ? childEnd : testEnd, childReads ? testEnd : childEnd, &inherited, 0))
+        return 0;
+    SetHandleInformation(*testEnd, HANDLE_FLAG_INHERIT, 0);
+    return 1;
+}
+
+void CloseIfOpen(HANDLE& handle)
+{
+    if (handle)
+        CloseHandle(handle);
+    handle = nullptr;
+}
+}
+
+ChildProcess::~ChildProcess()
+{
+    CloseInput();
+    CloseIfOpen(output);
+    if (process.hProcess && WaitForSingleObject(process.hProcess, kGracePeriod) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, kGracePeriod);
+    }
+    CloseIfOpen(process.hThread);
+    CloseIfOpen(process.hProcess);
+}
+
+int ChildProcess::Start(const char* programName, const char* arguments, bool withPipes)
+{
+    std::string path = BesideTestExecutable(programName);
+    std::string commandLine = "\"" + path + "\" " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    HANDLE childInput = nullptr;
+    HANDLE childOutput = nullptr;
+    bool piped = withPipes && CreateChildPipe(&childInput, &input, true)
+                 && CreateChildPipe(&childOutput, &output, false);
+    if (piped) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childInput;
+        startup.hStdOutput = childOutput;
+        startup.hStdError = childOutput;
+    }
+    BOOL started = piped == withPipes && CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, piped, 0,
+                                                        nullptr, nullptr, &startup, &process);
+    CloseIfOpen(childInput);
+    CloseIfOpen(childOutput);
+    return started;
+}
+
+HWND ChildProcess::WaitForWindow(const char* className, DWORD timeout) const
+{
+    WindowSearch search = {process.dwProcessId, className, nullptr};
+    for (DWORD waited = 0; !search.found && waited <= timeout; waited += kPollInterval) {
+        EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&search));
+        if (!search.found)
+            Sleep(kPollInterval);
+    }
+    return search.found;
+}
+
+int ChildProcess::ReadLine(std::string& line, DWORD timeout)
+{
+    for (DWORD waited = 0; waited <= timeout; waited += kPollInterval) {
+        size_t end = pending.find('\n');
+        if (end != std::string::npos) {
+            line = pending.substr(0, end > 0 && pending[end - 1] == '\r' ? end - 1 : end);
+            pending.erase(0, end + 1);
+            return 1;
+        }
+        DWORD available = 0;
+        if (!output || !PeekNamedPipe(output, nullptr, 0, nullptr, &available, nullptr))
+            return 0;
+        char chunk[256];
+        DWORD read = 0;
+        if (available && ReadFile(output, chunk, sizeof(chunk) < available ? sizeof(chunk) : available, &read, nullptr))
+            pending.append(chunk, read);
+        else
+            Sleep(kPollInterval);
+    }
+    return 0;
+}
+
+int ChildProcess::WriteLine(const char* text)
+{
+    std::string line = std::string(text) + "\n";
+    DWORD written = 0;
+    return input && WriteFile(input, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)
+           && written == line.size();
+}
+
+void ChildProcess::CloseInput()
+{
+    CloseIfOpen(input);
+}
+
+int ChildProcess::WaitForExit(DWORD timeout, DWORD* exitCode) const
+{
+    return process.hProcess && WaitForSingleObject(process.hProcess, timeout) == WAIT_OBJECT_0
+           && GetExitCodeProcess(process.hProcess, exitCode);
+}

@@ -1,0 +1,34 @@
+// ChildProcess: a program of the build folder started by a test, its window, its pipes, and its end on every path.
+#pragma once
+#include <windows.h>
+#include <string>
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // Closes the input, ends the program if it does not end by itself soon after, then closes every handle.
+    ~ChildProcess();
+
+    // Starts the named program of the test executable's folder; with pipes, the test writes its standard input
+    // and reads its standard output. Answers 1 when the program runs.
+    int Start(const char* programName, const char* arguments, bool withPipes);
+    DWORD Id() const { return process.dwProcessId; }
+
+    // The program's visible top-level window of that class, polled for up to timeout ms; null when none came.
+    HWND WaitForWindow(const char* className, DWORD timeout) const;
+    // One line of its output without the line end, polled for up to timeout ms; 0 when none came.
+    int ReadLine(std::string& line, DWORD timeout);
+    int WriteLine(const char* text);
+    // Closes its standard input, which tells a helper to finish.
+    void CloseInput();
+    // Waits up to timeout ms for the end; answers 1 with the exit code when it ended.
+    int WaitForExit(DWORD timeout, DWORD* exitCode) const;
+
+private:
+    PROCESS_INFORMATION process = {};
+    HANDLE input = nullptr;
+    HANDLE output = nullptr;
+    std::string pending;
+};

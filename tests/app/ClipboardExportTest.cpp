@@ -1,0 +1,252 @@
+// Copy line and Copy of the real main window: the clipboard's text byte for byte, and a clipboard left alone.
+#include "MainWindowFixture.h"
+#include "res/resource.h"
+#include <algorithm>
+#include <cstring>
+
+namespace {
+const DWORD kNoOwner = 0xFFFFFFFF;
+const DWORD kAbsentProcess = 123456;    // in no snapshot, so its rows have an empty name
+
+const FakeTcpRow kSystemListener = {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), 135, Address(0, 0, 0, 0), 0, 4};
+const FakeTcpRow kIdleListener = {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), 445, Address(0, 0, 0, 0), 0, 0};
+const FakeTcpRow kOwnerless = {MIB_TCP_STATE_ESTAB, Address(10, 0, 0, 1), 1050, Address(10, 0, 0, 5), 110, kNoOwner};
+const FakeTcpRow kSixDigitListener = {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), 136, Address(0, 0, 0, 0), 0,
+                                      kAbsentProcess};
+const FakeUdpRow kSystemUdp = {Address(127, 0, 0, 1), 53, 4};
+
+// What the clipboard holds as CF_TEXT: the text up to its NUL, the block's size, and whether all after is NUL.
+struct ClipboardText {
+    std::string text;
+    SIZE_T blockSize = 0;
+    bool zeroTail = false;
+};
+
+ClipboardText ReadClipboard()
+{
+    ClipboardText read;
+    if (!OpenClipboard(nullptr))
+        return read;
+    HANDLE block = GetClipboardData(CF_TEXT);
+    const char* bytes = block ? static_cast<const char*>(GlobalLock(block)) : nullptr;
+    if (bytes) {
+        read.blockSize = GlobalSize(block);
+        size_t length = strnlen(bytes, read.blockSize);
+        read.text.assign(bytes, length);
+        read.zeroTail = length < read.blockSize && std::all_of(bytes + length, bytes + read.blockSize,
+                                                               [](char byte) { return byte == '\0'; });
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return read;
+}
+
+// Puts a text of the test's own on the clipboard.
+void WriteClipboard(HWND owner, const std::string& text)
+{
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (block) {
+        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        if (!SetClipboardData(CF_TEXT, block))
+            GlobalFree(block);
+    }
+    CloseClipboard();
+}
+
+// Holds the clipboard open from a second thread, as another program would, while it lives.
+class ClipboardHolder {
+public:
+    explicit ClipboardHolder(bool hold)
+    {
+        if (!hold)
+            return;
+        opened = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread = CreateThread(nullptr, 0, Hold, this, 0, nullptr);
+        WaitForSingleObject(opened, kHoldWaitMs);
+        EXPECT_TRUE(holding);
+    }
+    ~ClipboardHolder()
+    {
+        if (!thread)
+            return;
+        SetEvent(release);
+        WaitForSingleObject(thread, kHoldWaitMs);
+        CloseHandle(thread);
+        CloseHandle(release);
+        CloseHandle(opened);
+    }
+
+private:
+    static DWORD WINAPI Hold(void* self)
+    {
+        ClipboardHolder& holder = *static_cast<ClipboardHolder*>(self);
+        holder.holding = OpenClipboard(nullptr) != FALSE;
+        SetEvent(holder.opened);
+        WaitForSingleObject(holder.release, kHoldWaitMs);
+        if (holder.holding)
+            CloseClipboard();
+        return 0;
+    }
+
+    static const DWORD kHoldWaitMs = 10000;
+    HANDLE opened = nullptr;
+    HANDLE release = nullptr;
+    HANDLE thread = nullptr;
+    bool holding = false;
+};
+
+// Which row is current when the copy command arrives.
+enum class Current { TopRow, RowOfPort, BelowRows };
+
+struct ExportCase {
+    const char* name;
+    UINT command;
+    std::vector<FakeTcpRow> tcp;
+    std::vector<FakeUdpRow> udp;
+    Current current;
+    WORD port;
+    std::string expected;
+};
+
+// Rows are listed by local port, ascending.
+const ExportCase kExportCases[] = {
+    {"CopyLineTakesTheCurrentRowItsNameFollowedByOneSpace", CMD_COPY_LINE,
+     {kSystemListener, kIdleListener}, {}, Current::RowOfPort, 445,
+     "System Idle Process TCP  0.0.0.0         445    0.0.0.0         0      0     Listening\r\n"},
+    {"CopyLineRightAfterStartUpTakesTheTopRow", CMD_COPY_LINE,
+     {kSystemListener, kIdleListener}, {}, Current::TopRow, 0,
+     "System TCP  0.0.0.0         135    0.0.0.0         0      4     Listening\r\n"},
+    {"CopyLineWithNoRowCurrentGives58Spaces", CMD_COPY_LINE,
+     {kSystemListener, kIdleListener}, {}, Current::BelowRows, 0,
+     std::string(58, ' ') + "\r\n"},
+    {"CopyPadsEveryNameToTheLongestAndAUdpLineEndsInASpace", CMD_COPY_ALL,
+     {kSystemListener, kIdleListener}, {kSystemUdp}, Current::TopRow, 0,
+     "System              UDP  127.0.0.1       53     0.0.0.0         0      4     \r\n"
+     "System              TCP  0.0.0.0         135    0.0.0.0         0      4     Listening\r\n"
+     "System Idle Process TCP  0.0.0.0         445    0.0.0.0         0      0     Listening\r\n"},
+    {"ARowWithoutOwnerHasAPaddedEmptyNameAndADashForItsId", CMD_COPY_ALL,
+     {kSystemListener, kOwnerless}, {}, Current::TopRow, 0,
+     "System TCP  0.0.0.0         135    0.0.0.0         0      4     Listening\r\n"
+     "       TCP  10.0.0.1        1050   10.0.0.5        110    -     Established\r\n"},
+    {"ASixDigitIdPushesTheStateToTheRight", CMD_COPY_ALL,
+     {kSystemListener, kSixDigitListener}, {}, Current::TopRow, 0,
+     "System TCP  0.0.0.0         135    0.0.0.0         0      4     Listening\r\n"
+     "       TCP  0.0.0.0         136    0.0.0.0         0      123456 Listening\r\n"},
+};
+
+void PrintTo(const ExportCase& copy, std::ostream* out)
+{
+    *out << copy.name;
+}
+}
+
+class ClipboardExportTest : public MainWindowTest {
+protected:
+    // Lists the rows by local port, ascending, so that every test knows their order.
+    void OpenSortedByPort()
+    {
+        app.sortColumn = 3;
+        app.connectionList.SetSortAscending(3, 1);
+        OpenWindow();
+    }
+
+    // Gives a listed row's record an owner, as a refresh would on a system that runs that process.
+    void SetOwner(WORD localPort, DWORD processId, const char* name)
+    {
+        ConnectionRecord* record = app.connections.At(RowParam(RowOfLocalPort(localPort)));
+        ASSERT_NE(nullptr, record);
+        record->processId = processId;
+        lstrcpynA(record->processName, name, MAX_PATH);
+    }
+};
+
+class ClipboardLinesTest : public ClipboardExportTest, public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ClipboardLinesTest, HoldTheRowsAsFixedWidthText)
+{
+    const ExportCase& copy = GetParam();
+    fakeSystem.ownerTcp = copy.tcp;
+    fakeSystem.ownerUdp = copy.udp;
+    OpenSortedByPort();
+    if (copy.current == Current::RowOfPort)
+        SelectRow(RowOfLocalPort(copy.port));
+    if (copy.current == Current::BelowRows)
+        ClickBelowRows();
+    WriteClipboard(window, "before");
+    Command(copy.command);
+    ClipboardText copied = ReadClipboard();
+    EXPECT_EQ(copy.expected, copied.text);
+    EXPECT_GE(copied.blockSize, copy.expected.size() + 1);
+    EXPECT_TRUE(copied.zeroTail);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClipboardExport, ClipboardLinesTest, ::testing::ValuesIn(kExportCases),
+                         [](const ::testing::TestParamInfo<ExportCase>& info) { return info.param.name; });
+
+TEST_F(ClipboardExportTest, WorkedExampleOfTwoLinesFillsABlockOf163Bytes)
+{
+    fakeSystem.ownerTcp = {
+        {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), 135, Address(0, 0, 0, 0), 0, kAbsentProcess},
+        {MIB_TCP_STATE_ESTAB, Address(192, 168, 1, 20), 1049, Address(10, 0, 0, 5), 110, kAbsentProcess},
+    };
+    OpenSortedByPort();
+    SetOwner(135, 868, "svchost.exe");
+    SetOwner(1049, 2412, "mail.exe");
+    Command(CMD_COPY_ALL);
+    ClipboardText copied = ReadClipboard();
+    const std::string first = "svchost.exe TCP  0.0.0.0         135    0.0.0.0         0      868   Listening\r\n";
+    const std::string second = "mail.exe    TCP  192.168.1.20    1049   10.0.0.5        110    2412  Established\r\n";
+    ASSERT_EQ(80u, first.size());
+    ASSERT_EQ(82u, second.size());
+    EXPECT_EQ(first + second, copied.text);
+    EXPECT_GE(copied.blockSize, 163u);
+    EXPECT_TRUE(copied.zeroTail);
+}
+
+TEST_F(ClipboardExportTest, CopyLeavesTheClipboardAsItWasWhenTheListIsEmptyOrTheClipboardHeld)
+{
+    struct KeptCase {
+        const char* name;
+        std::vector<FakeTcpRow> tcp;
+        bool heldElsewhere;
+    };
+    const KeptCase cases[] = {
+        {"an empty list", {}, false},
+        {"a clipboard that another holds open", {kSystemListener, kIdleListener}, true},
+    };
+    OpenSortedByPort();
+    for (const KeptCase& kept : cases) {
+        SCOPED_TRACE(kept.name);
+        fakeSystem.ownerTcp = kept.tcp;
+        Command(CMD_REFRESH);
+        ASSERT_EQ(kept.tcp.size(), static_cast<size_t>(RowCount()));
+        WriteClipboard(window, "kept as it was");
+        {
+            ClipboardHolder holder(kept.heldElsewhere);
+            Command(CMD_COPY_ALL);
+        }
+        EXPECT_EQ("kept as it was", ReadClipboard().text);
+    }
+}
+
+TEST_F(ClipboardExportTest, WithFullPathsTheNameWidthIsTheLongestPath)
+{
+    const std::string ownId = std::to_string(GetCurrentProcessId());
+    ASSERT_LE(ownId.size(), 5u);
+    fakeSystem.ownerTcp = {kSystemListener};
+    fakeSystem.ownerTcp.push_back({MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), 139, Address(0, 0, 0, 0), 0,
+                                   GetCurrentProcessId()});
+    OpenSortedByPort();
+    Command(CMD_SHOW_PATH);
+    Command(CMD_COPY_ALL);
+    const std::string path = TestExecutablePath();
+    EXPECT_EQ("System" + std::string(path.size() - 6, ' ') +
+                  " TCP  0.0.0.0         135    0.0.0.0         0      4     Listening\r\n" + path +
+                  " TCP  0.0.0.0         139    0.0.0.0         0      " + ownId +
+                  std::string(5 - ownId.size(), ' ') + " Listening\r\n",
+              ReadClipboard().text);
+}

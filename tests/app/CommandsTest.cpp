@@ -1,0 +1,483 @@
+// Commands of the real main window: kill and close with their questions, properties, Esc and unknown identifiers.
+#include "MainWindowFixture.h"
+#include "MessageBoxWatcher.h"
+#include "ChildProcess.h"
+#include "app/MainWindow.h"
+#include "res/resource.h"
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+const DWORD kChildWaitMs = 10000;
+const WORD kEstablishedPort = 1049;
+const WORD kListeningPort = 135;
+const WORD kIdleProcessPort = 445;
+const WORD kSystemPort = 139;
+const WORD kUdpPort = 53;
+
+// A program built next to the test executable.
+std::string HelperPath(const char* fileName)
+{
+    std::string own = TestExecutablePath();
+    return own.substr(0, own.find_last_of("\\/") + 1) + fileName;
+}
+
+std::string KillQuestion(DWORD processId, const std::string& path)
+{
+    return "Kill process ID " + std::to_string(processId) + "?\r\n\r\n[" + path + "]";
+}
+
+void ExpectBox(const MessageBoxWatcher::Sighting& box, HWND owner, const std::string& text,
+               const std::vector<int>& buttons, LPCSTR icon)
+{
+    EXPECT_EQ(owner, box.owner);
+    EXPECT_EQ("Quorl 1.00", box.title);
+    EXPECT_EQ(text, box.text);
+    EXPECT_EQ(buttons, box.buttons);
+    EXPECT_EQ(LoadIconA(nullptr, icon), box.icon);
+    EXPECT_TRUE(box.closedByAction);
+}
+
+void ExpectQuestion(const MessageBoxWatcher::Sighting& box, HWND owner, const std::string& text)
+{
+    ExpectBox(box, owner, text, {IDYES, IDNO}, IDI_QUESTION);
+}
+
+void ExpectError(const MessageBoxWatcher::Sighting& box, HWND owner, const std::string& text)
+{
+    ExpectBox(box, owner, text, {IDOK}, IDI_ERROR);
+}
+
+// An established connection and a listener of the test itself, listeners of the idle and system processes, and a
+// UDP endpoint of the system; the plain tables list the same endpoints.
+void FillSystem()
+{
+    DWORD self = GetCurrentProcessId();
+    fakeSystem.ownerTcp = {
+        {MIB_TCP_STATE_ESTAB, Address(10, 0, 0, 1), kEstablishedPort, Address(10, 0, 0, 5), 110, self},
+        {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kListeningPort, Address(0, 0, 0, 0), 0, self},
+        {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kIdleProcessPort, Address(0, 0, 0, 0), 0, 0},
+        {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kSystemPort, Address(0, 0, 0, 0), 0, 4},
+    };
+    fakeSystem.plainTcp = fakeSystem.ownerTcp;
+    fakeSystem.ownerUdp = {{Address(127, 0, 0, 1), kUdpPort, 4}};
+    fakeSystem.plainUdp = fakeSystem.ownerUdp;
+}
+
+// A UDP endpoint that appears in the system, so that the list shows it only after a refresh.
+void AddSystemEndpoint(WORD port)
+{
+    fakeSystem.ownerUdp.push_back({Address(127, 0, 0, 1), port, 4});
+    fakeSystem.plainUdp.push_back({Address(127, 0, 0, 1), port, 4});
+}
+
+// Takes the established connection of the test out of both TCP tables, as when it has ended.
+void EndEstablishedConnection()
+{
+    for (std::vector<FakeTcpRow>* table : {&fakeSystem.ownerTcp, &fakeSystem.plainTcp}) {
+        for (auto row = table->begin(); row != table->end(); ++row) {
+            if (row->localPort == kEstablishedPort && row->state == MIB_TCP_STATE_ESTAB) {
+                table->erase(row);
+                break;
+            }
+        }
+    }
+}
+
+const char kListeningChild[] = "ListeningChild.exe";
+
+// Starts ListeningChild.exe and answers the port it listens on, or 0 when it does not come up in time.
+WORD StartListeningChild(ChildProcess& child)
+{
+    std::string port;
+    if (!child.Start(kListeningChild, "", true) || !child.ReadLine(port, kChildWaitMs))
+        return 0;
+    return static_cast<WORD>(std::atoi(port.c_str()));
+}
+
+// Waits within a bound until a process ID opens no process: the system may keep an ended process a while.
+void WaitUntilGone(DWORD processId)
+{
+    for (DWORD waited = 0; waited < kChildWaitMs; waited += 20) {
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+        if (!process)
+            return;
+        CloseHandle(process);
+        Sleep(20);
+    }
+}
+
+// The listener whose rows the live table reports, with the owner that the system's table does not name.
+struct LiveListener {
+    WORD port;
+    DWORD processId;
+};
+LiveListener liveListener;
+
+// The system's real TCP rows of the live listener's port, reported as owned by the listener's process.
+DWORD WINAPI LiveTcpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
+{
+    typedef DWORD(WINAPI * GetTcpTableFn)(PMIB_TCPTABLE, PDWORD, BOOL);
+    FARPROC address = GetProcAddress(GetModuleHandleA("iphlpapi.dll"), "GetTcpTable");
+    GetTcpTableFn getTcpTable = reinterpret_cast<GetTcpTableFn>(reinterpret_cast<void (*)()>(address));
+    DWORD size = 0;
+    getTcpTable(nullptr, &size, FALSE);
+    std::vector<BYTE> bytes(size + 64 * sizeof(MIB_TCPROW));
+    size = static_cast<DWORD>(bytes.size());
+    MIB_TCPTABLE* system = reinterpret_cast<MIB_TCPTABLE*>(bytes.data());
+    if (getTcpTable(system, &size, FALSE) != NO_ERROR)
+        system->dwNumEntries = 0;
+    std::vector<MIB_TCPROW_OWNER_PID> rows;
+    for (DWORD i = 0; i < system->dwNumEntries; ++i) {
+        const MIB_TCPROW& row = system->table[i];
+        if (ntohs(static_cast<u_short>(row.dwLocalPort)) == liveListener.port)
+            rows.push_back({row.dwState, row.dwLocalAddr, row.dwLocalPort, row.dwRemoteAddr, row.dwRemotePort,
+                            liveListener.processId});
+    }
+    DWORD count = static_cast<DWORD>(rows.size());
+    *table = HeapAlloc(heap, flags, sizeof(DWORD) + count * sizeof(MIB_TCPROW_OWNER_PID));
+    std::memcpy(*table, &count, sizeof(count));
+    if (count)
+        std::memcpy(static_cast<BYTE*>(*table) + sizeof(DWORD), rows.data(), count * sizeof(MIB_TCPROW_OWNER_PID));
+    return NO_ERROR;
+}
+
+// A 259-character path, the longest that a 260-character buffer holds.
+const std::string kLongPath = "C:\\" + std::string(259 - 3 - 4, 'q') + ".exe";
+
+BOOL WINAPI FirstModuleOnly(HANDLE, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded)
+{
+    if (bytes >= sizeof(HMODULE))
+        modules[0] = GetModuleHandleA(nullptr);
+    *bytesNeeded = sizeof(HMODULE);
+    return TRUE;
+}
+
+DWORD WINAPI LongModuleFileName(HANDLE, HMODULE, LPSTR path, DWORD size)
+{
+    lstrcpynA(path, kLongPath.c_str(), size);
+    return lstrlenA(path);
+}
+
+// Makes every process that opens read its executable as kLongPath, until the end of the scope.
+class LongModuleNames {
+public:
+    LongModuleNames()
+        : enumModules(app.processes.enumProcessModulesFn), moduleFileName(app.processes.getModuleFileNameExFn)
+    {
+        app.processes.enumProcessModulesFn = FirstModuleOnly;
+        app.processes.getModuleFileNameExFn = LongModuleFileName;
+    }
+    ~LongModuleNames()
+    {
+        app.processes.enumProcessModulesFn = enumModules;
+        app.processes.getModuleFileNameExFn = moduleFileName;
+    }
+
+private:
+    ProcessInspector::EnumProcessModulesFn enumModules;
+    ProcessInspector::GetModuleFileNameExFn moduleFileName;
+};
+}
+
+class CommandsTest : public MainWindowTest {
+protected:
+    bool Listed(WORD localPort) const { return RowOfLocalPort(localPort) >= 0; }
+
+    void MakeCurrent(WORD localPort)
+    {
+        int row = RowOfLocalPort(localPort);
+        ASSERT_GE(row, 0) << "no row of port " << localPort;
+        SelectRow(row);
+        ASSERT_EQ(row, app.connectionList.CurrentItem());
+    }
+
+    // Everything the list shows: each row's texts and item data, in order, and the selection.
+    std::string ListSnapshot() const
+    {
+        std::string snapshot;
+        for (int row = 0; row < RowCount(); ++row) {
+            for (int column = 0; column < 8; ++column)
+                snapshot += CellText(row, column) + "|";
+            snapshot += std::to_string(RowParam(row)) + "\n";
+        }
+        return snapshot + "selected " + std::to_string(SelectedRow());
+    }
+};
+
+TEST_F(CommandsTest, KillAsksByIdAndBracketedPathAndNoLeavesTheListAsItWas)
+{
+    struct KillCase {
+        const char* name;
+        WORD port;
+        DWORD processId;
+        std::string path;
+    };
+    const KillCase cases[] = {
+        {"a process of the test", kListeningPort, GetCurrentProcessId(), TestExecutablePath()},
+        {"the idle process", kIdleProcessPort, 0, "System Idle Process"},
+        {"the system", kSystemPort, 4, "System"},
+    };
+    FillSystem();
+    OpenWindow();
+    WORD newPort = 7000;
+    for (const KillCase& kill : cases) {
+        SCOPED_TRACE(kill.name);
+        MakeCurrent(kill.port);
+        std::string before = ListSnapshot();
+        AddSystemEndpoint(++newPort);
+        MessageBoxWatcher watcher{IDNO};
+        Command(CMD_KILL_PROCESS);
+        const auto& boxes = watcher.Finish();
+        ASSERT_EQ(1u, boxes.size());
+        ExpectQuestion(boxes[0], window, KillQuestion(kill.processId, kill.path));
+        EXPECT_EQ(before, ListSnapshot());
+    }
+}
+
+TEST_F(CommandsTest, KillQuestionHoldsAPathOfTwoHundredFiftyNineCharactersInFull)
+{
+    LongModuleNames longNames;
+    FillSystem();
+    OpenWindow();
+    MakeCurrent(kListeningPort);
+    MessageBoxWatcher watcher{IDNO};
+    Command(CMD_KILL_PROCESS);
+    const auto& boxes = watcher.Finish();
+    ASSERT_EQ(1u, boxes.size());
+    ASSERT_EQ(259u, kLongPath.size());
+    ExpectQuestion(boxes[0], window, KillQuestion(GetCurrentProcessId(), kLongPath));
+}
+
+TEST_F(CommandsTest, KillOfAProcessThatEndedWhileAskedReportsFailureAndStillRefreshes)
+{
+    std::unique_ptr<ChildProcess> child(new ChildProcess);
+    const WORD port = StartListeningChild(*child);
+    ASSERT_NE(0, port);
+    const DWORD childId = child->Id();
+    FillSystem();
+    fakeSystem.processIds.push_back(childId);
+    fakeSystem.ownerTcp.push_back({MIB_TCP_STATE_LISTEN, Address(127, 0, 0, 1), port, 0, 0, childId});
+    OpenWindow();
+    MakeCurrent(port);
+    MessageBoxWatcher watcher({[&child, childId](HWND box) {
+                                   child.reset();
+                                   WaitUntilGone(childId);
+                                   fakeSystem.ownerTcp.pop_back();
+                                   MessageBoxWatcher::Press(IDYES)(box);
+                               },
+                               MessageBoxWatcher::Press(IDOK)});
+    Command(CMD_KILL_PROCESS);
+    const auto& boxes = watcher.Finish();
+    ASSERT_EQ(2u, boxes.size());
+    ExpectQuestion(boxes[0], window, KillQuestion(childId, HelperPath(kListeningChild)));
+    ExpectError(boxes[1], window, "Failed to terminate process");
+    EXPECT_FALSE(Listed(port));
+    EXPECT_TRUE(Listed(kListeningPort));
+}
+
+TEST_F(CommandsTest, KillEndsALiveListenerWithExitCodeDeadAndItsRowsVanishAtTheRefresh)
+{
+    ChildProcess child;
+    const WORD port = StartListeningChild(child);
+    ASSERT_NE(0, port);
+    liveListener = {port, child.Id()};
+    fakeSystem.processIds.push_back(child.Id());
+    fakeSystem.ownerUdp = {{Address(127, 0, 0, 1), kUdpPort, 4}};
+    app.collector.allocateAndGetTcpExTableFromStack = LiveTcpExTable;
+    OpenWindow();
+    MakeCurrent(port);
+    MessageBoxWatcher watcher{IDYES};
+    Command(CMD_KILL_PROCESS);
+    const auto& boxes = watcher.Finish();
+    ASSERT_EQ(1u, boxes.size());
+    ExpectQuestion(boxes[0], window, KillQuestion(child.Id(), HelperPath(kListeningChild)));
+    DWORD exitCode = 0;
+    EXPECT_TRUE(child.WaitForExit(kChildWaitMs, &exitCode));
+    EXPECT_EQ(0xDEADu, exitCode);
+    EXPECT_FALSE(Listed(port));
+    EXPECT_TRUE(Listed(kUdpPort));
+}
+
+TEST_F(CommandsTest, CloseAsksWithBothEndpointsAndDeletesOnlyThatEstablishedConnection)
+{
+    FillSystem();
+    const DWORD local = Address(10, 0, 0, 1);
+    const DWORD remote = Address(10, 0, 0, 5);
+    fakeSystem.plainTcp.push_back({MIB_TCP_STATE_ESTAB, local, kEstablishedPort + 1, remote, 110, 0});
+    fakeSystem.plainTcp.push_back({MIB_TCP_STATE_ESTAB, local, kEstablishedPort, Address(10, 0, 0, 6), 110, 0});
+    fakeSystem.plainTcp.push_back({MIB_TCP_STATE_ESTAB, local, kEstablishedPort, remote, 111, 0});
+    fakeSystem.plainTcp.push_back({MIB_TCP_STATE_TIME_WAIT, local, kEstablishedPort, remote, 110, 0});
+    OpenWindow();
+    MakeCurrent(kEstablishedPort);
+    MessageBoxWatcher watcher({[](HWND box) {
+        AddSystemEndpoint(7001);
+        MessageBoxWatcher::Press(IDYES)(box);
+    }});
+    Command(CMD_CLOSE_CONNECTION);
+    const auto& boxes = watcher.Finish();
+    ASSERT_EQ(1u, boxes.size());
+    ExpectQuestion(boxes[0], window, "Close TCP connection?\r\n\r\n10.0.0.1:1049 -> 10.0.0.5:110");
+    ASSERT_EQ(1u, fakeSystem.deletedRows.size());
+    const MIB_TCPROW& deleted = fakeSystem.deletedRows[0];
+    EXPECT_EQ(static_cast<DWORD>(MIB_TCP_STATE_DELETE_TCB), deleted.dwState);
+    EXPECT_EQ(local, deleted.dwLocalAddr);
+    EXPECT_EQ(htons(kEstablishedPort), deleted.dwLocalPort);
+    EXPECT_EQ(remote, deleted.dwRemoteAddr);
+    EXPECT_EQ(htons(110), deleted.dwRemotePort);
+    EXPECT_TRUE(Listed(7001)) << "no refresh after Yes";
+}
+
+TEST_F(CommandsTest, CloseReportsFailureWhenNothingWasDeletedAndStillRefreshes)
+{
+    struct FailureCase {
+        const char* name;
+        DWORD setTcpEntryResult;
+        bool endsBeforeYes;
+        size_t attempts;
+    };
+    static const FailureCase kCases[] = {
+        {"the system refuses the deletion", ERROR_ACCESS_DENIED, false, 1},
+        {"the connection ended before the answer", NO_ERROR, true, 0},
+    };
+    FillSystem();
+    OpenWindow();
+    WORD newPort = 7100;
+    for (const FailureCase& failure : kCases) {
+        SCOPED_TRACE(failure.name);
+        FillSystem();
+        fakeSystem.deletedRows.clear();
+        fakeSystem.setTcpEntryResult = failure.setTcpEntryResult;
+        Command(CMD_REFRESH);
+        MakeCurrent(kEstablishedPort);
+        const WORD appearing = ++newPort;
+        MessageBoxWatcher watcher({[&failure, appearing](HWND box) {
+                                       if (failure.endsBeforeYes)
+                                           EndEstablishedConnection();
+                                       AddSystemEndpoint(appearing);
+                                       MessageBoxWatcher::Press(IDYES)(box);
+                                   },
+                                   MessageBoxWatcher::Press(IDOK)});
+        Command(CMD_CLOSE_CONNECTION);
+        const auto& boxes = watcher.Finish();
+        ASSERT_EQ(2u, boxes.size());
+        ExpectQuestion(boxes[0], window, "Close TCP connection?\r\n\r\n10.0.0.1:1049 -> 10.0.0.5:110");
+        ExpectError(boxes[1], window, "Failed to close connection");
+        EXPECT_EQ(failure.attempts, fakeSystem.deletedRows.size());
+        EXPECT_TRUE(Listed(appearing)) << "no refresh after the failure";
+        EXPECT_EQ(!failure.endsBeforeYes, Listed(kEstablishedPort));
+    }
+}
+
+namespace {
+// Where the current row is when a command that does not apply arrives.
+enum class Current { RowOfPort, BelowRows, EmptyList };
+
+struct InapplicableCase {
+    const char* name;
+    UINT command;
+    bool plainTables;
+    Current current;
+    WORD port;
+};
+
+const InapplicableCase kInapplicableCases[] = {
+    {"KillOnARowWithoutOwner", CMD_KILL_PROCESS, true, Current::RowOfPort, kEstablishedPort},
+    {"KillWithNoCurrentRow", CMD_KILL_PROCESS, false, Current::BelowRows, 0},
+    {"KillOnAnEmptyList", CMD_KILL_PROCESS, false, Current::EmptyList, 0},
+    {"CloseOnAListener", CMD_CLOSE_CONNECTION, false, Current::RowOfPort, kListeningPort},
+    {"CloseOnAUdpRow", CMD_CLOSE_CONNECTION, false, Current::RowOfPort, kUdpPort},
+    {"CloseWithNoCurrentRow", CMD_CLOSE_CONNECTION, false, Current::BelowRows, 0},
+    {"PropertiesOnARowWithoutOwner", CMD_PROPERTIES, true, Current::RowOfPort, kEstablishedPort},
+    {"PropertiesWithNoCurrentRow", CMD_PROPERTIES, false, Current::BelowRows, 0},
+};
+
+void PrintTo(const InapplicableCase& inapplicable, std::ostream* out)
+{
+    *out << inapplicable.name;
+}
+}
+
+class InapplicableCommandTest : public CommandsTest, public ::testing::WithParamInterface<InapplicableCase> {};
+
+TEST_P(InapplicableCommandTest, AsksNothingShowsNothingAndChangesNothing)
+{
+    const InapplicableCase& inapplicable = GetParam();
+    if (inapplicable.current != Current::EmptyList)
+        FillSystem();
+    if (inapplicable.plainTables)
+        UnbindOwnerFunctions();
+    OpenWindow();
+    if (inapplicable.current == Current::RowOfPort)
+        MakeCurrent(inapplicable.port);
+    if (inapplicable.current == Current::BelowRows) {
+        ClickBelowRows();
+        ASSERT_EQ(-1, app.connectionList.CurrentItem());
+    }
+    std::string before = ListSnapshot();
+    int shownWindows = ShownWindowCount();
+    AddSystemEndpoint(7200);
+    MessageBoxWatcher watcher;
+    Command(inapplicable.command);
+    EXPECT_TRUE(watcher.Finish().empty());
+    EXPECT_EQ(before, ListSnapshot());
+    EXPECT_EQ(shownWindows, ShownWindowCount());
+    EXPECT_TRUE(fakeSystem.deletedRows.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, InapplicableCommandTest, ::testing::ValuesIn(kInapplicableCases),
+                         [](const ::testing::TestParamInfo<InapplicableCase>& info) { return info.param.name; });
+
+TEST_F(CommandsTest, OnlyTheLowWordSelectsACommandAndEveryIdentifierIsAnsweredOne)
+{
+    struct IdentifierCase {
+        const char* name;
+        WPARAM wParam;
+        bool refreshes;
+    };
+    static const IdentifierCase kCases[] = {
+        {"Esc's IDCANCEL", IDCANCEL, false},
+        {"identifier 0", 0, false},
+        {"just below the toggles", CMD_SHOW_TCP - 1, false},
+        {"just above the copies", CMD_COPY_ALL + 1, false},
+        {"no command's identifier", 999, false},
+        {"refresh's identifier in the high word only", MAKEWPARAM(999, CMD_REFRESH), false},
+        {"refresh with a notification code", MAKEWPARAM(CMD_REFRESH, 1), true},
+    };
+    FillSystem();
+    OpenWindow();
+    WORD newPort = 7300;
+    for (const IdentifierCase& identifier : kCases) {
+        SCOPED_TRACE(identifier.name);
+        const WORD appearing = ++newPort;
+        AddSystemEndpoint(appearing);
+        MessageBoxWatcher watcher;
+        EXPECT_EQ(1, MainDialogProc(window, WM_COMMAND, identifier.wParam, 0));
+        Pump();
+        EXPECT_TRUE(watcher.Finish().empty());
+        EXPECT_EQ(identifier.refreshes, Listed(appearing));
+        EXPECT_TRUE(IsWindowVisible(window));
+    }
+}
+
+TEST_F(CommandsTest, DoubleClickPostsPropertiesWhichDoesNothingForARowWithoutOwner)
+{
+    FillSystem();
+    UnbindOwnerFunctions();
+    OpenWindow();
+    DoubleClickRow(1);
+    MSG posted = {};
+    ASSERT_TRUE(PeekMessageA(&posted, window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(static_cast<WPARAM>(CMD_PROPERTIES), posted.wParam);
+    EXPECT_EQ(reinterpret_cast<LPARAM>(window), posted.lParam);
+    EXPECT_EQ(1, app.connectionList.CurrentItem());
+    std::string before = ListSnapshot();
+    int shownWindows = ShownWindowCount();
+    MessageBoxWatcher watcher;
+    DispatchMessageA(&posted);
+    Pump();
+    EXPECT_TRUE(watcher.Finish().empty());
+    EXPECT_EQ(before, ListSnapshot());
+    EXPECT_EQ(shownWindows, ShownWindowCount());
+}

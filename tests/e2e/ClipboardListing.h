@@ -1,0 +1,33 @@
+// ClipboardListing: the copied list text split into its fixed-width lines and their eight fields.
+#pragma once
+#include <string>
+#include <vector>
+
+struct CopiedLine {
+    std::string name;
+    std::string protocol;
+    std::string localAddress;
+    std::string localPort;
+    std::string remoteAddress;
+    std::string remotePort;
+    std::string processId;
+    std::string state;
+};
+
+class ClipboardListing {
+public:
+    // Splits the text into lines; answers the empty text when every line has the copy layout, else what is wrong.
+    std::string Parse(const std::string& text);
+    const std::vector<CopiedLine>& Lines() const { return lines; }
+    // The width of the name field, which every line pads its name to.
+    size_t NameWidth() const { return nameWidth; }
+    // The lines of that protocol from 127.0.0.1 at the local port to the remote address and port.
+    std::vector<CopiedLine> Matching(const char* protocol, unsigned localPort, const char* remoteAddress,
+                                     unsigned remotePort) const;
+    // Whether any line has that protocol and local port on 127.0.0.1.
+    bool HasLocalPort(const char* protocol, unsigned localPort) const;
+
+private:
+    std::vector<CopiedLine> lines;
+    size_t nameWidth = 0;
+};

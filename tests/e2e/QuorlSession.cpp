@@ -1,0 +1,127 @@
+// QuorlSession: start-up of helper and program, posted commands and keys, and the clipboard read with a sentinel.
+#include "e2e/QuorlSession.h"
+#include "res/resource.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+const DWORD kStartTimeout = 30000;
+const DWORD kReplyTimeout = 10000;
+const DWORD kPollInterval = 20;
+
+// Opens the clipboard for the driver, retrying while another program holds it; false after the timeout.
+bool OpenClipboardSoon()
+{
+    for (DWORD waited = 0; waited <= kReplyTimeout; waited += kPollInterval) {
+        if (OpenClipboard(nullptr))
+            return true;
+        Sleep(kPollInterval);
+    }
+    return false;
+}
+
+// Puts a text of the driver's own on the clipboard, so that a copy shows as a change.
+bool PutSentinel(const std::string& text)
+{
+    if (!OpenClipboardSoon())
+        return false;
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    char* bytes = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+    if (bytes) {
+        std::memcpy(bytes, text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+    }
+    bool put = bytes && SetClipboardData(CF_TEXT, block);
+    if (block && !put)
+        GlobalFree(block);
+    CloseClipboard();
+    return put;
+}
+
+// The clipboard's text, or the empty text when it has none or cannot be opened.
+std::string ReadClipboardText()
+{
+    if (!OpenClipboardSoon())
+        return "";
+    std::string text;
+    HANDLE block = GetClipboardData(CF_TEXT);
+    const char* bytes = block ? static_cast<const char*>(GlobalLock(block)) : nullptr;
+    if (bytes) {
+        text = bytes;
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return text;
+}
+
+// Waits until the clipboard holds a text other than the sentinel and answers it. It opens the clipboard only when
+// its sequence number has moved on from the one seen, so that polling does not hold it while the program copies.
+std::string WaitForClipboardChange(const std::string& sentinel, DWORD seen)
+{
+    std::string text = sentinel;
+    for (DWORD waited = 0; text == sentinel && waited <= kReplyTimeout; waited += kPollInterval) {
+        Sleep(kPollInterval);
+        DWORD sequence = GetClipboardSequenceNumber();
+        if (sequence != seen)
+            text = ReadClipboardText();
+        seen = sequence;
+    }
+    return text;
+}
+}
+
+void QuorlSession::SetUp()
+{
+    ASSERT_TRUE(helper.Start("EndpointsChild.exe", "", true));
+    std::string ports;
+    ASSERT_TRUE(helper.ReadLine(ports, kStartTimeout)) << "the helper reported no ports";
+    ASSERT_EQ(3, std::sscanf(ports.c_str(), "%u %u %u", &listenerPort, &clientPort, &udpPort)) << ports;
+    ASSERT_TRUE(quorl.Start("Quorl.exe", "", false));
+    window = quorl.WaitForWindow("Quorl", kStartTimeout);
+    ASSERT_NE(nullptr, window) << "no window of class Quorl appeared";
+}
+
+void QuorlSession::TearDown()
+{
+    if (!window)
+        return;
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    DWORD exitCode = STILL_ACTIVE;
+    EXPECT_TRUE(quorl.WaitForExit(kStartTimeout, &exitCode)) << "Quorl still runs after WM_CLOSE";
+    EXPECT_EQ(0u, exitCode);
+}
+
+void QuorlSession::Command(UINT identifier) const
+{
+    PostMessageA(window, WM_COMMAND, identifier, 0);
+}
+
+void QuorlSession::PressEnter() const
+{
+    HWND list = GetDlgItem(window, IDC_CONNECTION_LIST);
+    PostMessageA(list, WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageA(list, WM_KEYUP, VK_RETURN, 0xC0000001);
+}
+
+void QuorlSession::CopyAll(ClipboardListing& listing)
+{
+    static int copies = 0;
+    std::string sentinel = "sentinel of copy " + std::to_string(++copies);
+    ASSERT_TRUE(PutSentinel(sentinel)) << "the driver could not set the clipboard";
+    DWORD sequence = GetClipboardSequenceNumber();
+    Command(CMD_COPY_ALL);
+    std::string text = WaitForClipboardChange(sentinel, sequence);
+    ASSERT_NE(sentinel, text) << "Copy left the clipboard unchanged";
+    std::string problem = listing.Parse(text);
+    ASSERT_EQ("", problem);
+}
+
+unsigned QuorlSession::OpenListener()
+{
+    std::string port;
+    if (!helper.WriteLine("listen") || !helper.ReadLine(port, kReplyTimeout))
+        return 0;
+    return static_cast<unsigned>(std::strtoul(port.c_str(), nullptr, 10));
+}

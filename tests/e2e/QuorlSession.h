@@ -1,0 +1,30 @@
+// QuorlSession: a test fixture that runs the real Quorl.exe beside the endpoints helper and drives it from outside.
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+#include "ChildProcess.h"
+#include "e2e/ClipboardListing.h"
+
+class QuorlSession : public ::testing::Test {
+protected:
+    // Starts the helper, reads its ports, then starts Quorl and waits for its window.
+    void SetUp() override;
+    // Ends every session as a user does, with WM_CLOSE, and expects the program to exit with 0.
+    void TearDown() override;
+
+    // Posts a command to the main window, as its toolbar does.
+    void Command(UINT identifier) const;
+    // Posts the Enter key to the list, as a user's key press arrives there.
+    void PressEnter() const;
+    // Copies every row and reads the clipboard back into the listing; a fatal failure when it does not change.
+    void CopyAll(ClipboardListing& listing);
+    // Has the helper open one more listener; answers its port, 0 on failure.
+    unsigned OpenListener();
+
+    ChildProcess helper;
+    ChildProcess quorl;
+    HWND window = nullptr;
+    unsigned listenerPort = 0;
+    unsigned clientPort = 0;
+    unsigned udpPort = 0;
+};

@@ -1,0 +1,139 @@
+// EndpointsChild: loopback TCP listener, established pair and UDP socket; reports ports, adds a listener per input line.
+#include <winsock2.h>
+#include <windows.h>
+
+namespace {
+const int kMaxSockets = 16;
+const DWORD kLifetime = 120000;
+const DWORD kPollInterval = 50;
+
+// Every socket the helper holds open, closed together at the end.
+struct SocketSet {
+    SOCKET sockets[kMaxSockets];
+    int count;
+};
+
+SOCKET Keep(SocketSet& set, SOCKET socket)
+{
+    if (socket != INVALID_SOCKET && set.count < kMaxSockets)
+        set.sockets[set.count++] = socket;
+    return socket;
+}
+
+void CloseAll(SocketSet& set)
+{
+    while (set.count > 0)
+        closesocket(set.sockets[--set.count]);
+}
+
+// The local port of a bound socket, 0 when it has none.
+unsigned short LocalPort(SOCKET socket)
+{
+    sockaddr_in address = {};
+    int length = sizeof(address);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+sockaddr_in Loopback(unsigned short port)
+{
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+// A socket of that type bound to 127.0.0.1 at a port the system picks, kept in the set; answers the port or 0.
+unsigned short OpenBound(SocketSet& set, int type, SOCKET* opened)
+{
+    *opened = Keep(set, socket(AF_INET, type, 0));
+    sockaddr_in address = Loopback(0);
+    if (*opened == INVALID_SOCKET || bind(*opened, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        return 0;
+    return LocalPort(*opened);
+}
+
+unsigned short OpenListener(SocketSet& set, SOCKET* listener)
+{
+    unsigned short port = OpenBound(set, SOCK_STREAM, listener);
+    return port && listen(*listener, 4) == 0 ? port : 0;
+}
+
+void Report(const char* text)
+{
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, lstrlenA(text), &written, nullptr);
+}
+
+// Listener, client end connected to it, accepted server end and UDP socket; reports "listener client udp" ports.
+int OpenEndpoints(SocketSet& set)
+{
+    SOCKET listener;
+    SOCKET datagram;
+    unsigned short listenerPort = OpenListener(set, &listener);
+    unsigned short udpPort = OpenBound(set, SOCK_DGRAM, &datagram);
+    SOCKET client = Keep(set, socket(AF_INET, SOCK_STREAM, 0));
+    sockaddr_in server = Loopback(listenerPort);
+    if (!listenerPort || !udpPort || client == INVALID_SOCKET
+        || connect(client, reinterpret_cast<sockaddr*>(&server), sizeof(server)) != 0
+        || Keep(set, accept(listener, nullptr, nullptr)) == INVALID_SOCKET)
+        return 0;
+    char text[64];
+    wsprintfA(text, "%u %u %u\n", listenerPort, LocalPort(client), udpPort);
+    Report(text);
+    return 1;
+}
+
+void ReportNewListener(SocketSet& set)
+{
+    SOCKET listener;
+    char text[16];
+    wsprintfA(text, "%u\n", OpenListener(set, &listener));
+    Report(text);
+}
+
+// The number of line feeds that have arrived on the input; -1 once the input has closed.
+int ReadLineFeeds(HANDLE input)
+{
+    DWORD available = 0;
+    if (!PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr))
+        return -1;
+    char chunk[64];
+    DWORD read = 0;
+    if (!available || !ReadFile(input, chunk, available < sizeof(chunk) ? available : sizeof(chunk), &read, nullptr))
+        return 0;
+    int lineFeeds = 0;
+    for (DWORD at = 0; at < read; ++at)
+        lineFeeds += chunk[at] == '\n';
+    return lineFeeds;
+}
+
+// Opens and reports one more listener per input line; 0 once the input has closed, 3 when the lifetime ran out.
+int ServeInput(SocketSet& set)
+{
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    for (DWORD waited = 0; waited < kLifetime; waited += kPollInterval) {
+        int lineFeeds = ReadLineFeeds(input);
+        if (lineFeeds < 0)
+            return 0;
+        while (lineFeeds-- > 0)
+            ReportNewListener(set);
+        Sleep(kPollInterval);
+    }
+    return 3;
+}
+}
+
+int main()
+{
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 0), &data) != 0)
+        return 1;
+    SocketSet set = {};
+    int result = OpenEndpoints(set) ? ServeInput(set) : 2;
+    CloseAll(set);
+    WSACleanup();
+    return result;
+}
