@@ -25,6 +25,14 @@ quorl_build() {
     cmake --build --preset "$1" -j "$(nproc)"
 }
 
+# Configures a preset into the given build tree and builds only the given targets: quorl_build_targets PRESET TREE TARGET...
+quorl_build_targets() {
+    local preset=$1 tree=$2
+    shift 2
+    cmake --preset "$preset" -S "$QUORL_ROOT" -B "$tree" >/dev/null
+    cmake --build "$tree" --target "$@" -j "$(nproc)"
+}
+
 # Starts a private Xvfb on a free display and exports DISPLAY; quorl_stop_display ends it.
 quorl_start_display() {
     local fifo
@@ -67,8 +75,91 @@ quorl_wait_for_window() {
 
 # Saves the screen area of an X window as an image file, in the format its extension names.
 quorl_screenshot_window() {
-    local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-    mkdir -p "$(dirname "$2")"
-    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$2"
+    quorl_screenshot_windows "$2" "$1"
+}
+
+# Saves the smallest screen area that holds all the given X windows: quorl_screenshot_windows FILE WINDOW...
+quorl_screenshot_windows() {
+    local file=$1 left=1000000 top=1000000 right=0 bottom=0 X Y WIDTH HEIGHT SCREEN WINDOW
+    shift
+    for window in "$@"; do
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        left=$((X < left ? X : left))
+        top=$((Y < top ? Y : top))
+        right=$((X + WIDTH > right ? X + WIDTH : right))
+        bottom=$((Y + HEIGHT > bottom ? Y + HEIGHT : bottom))
+    done
+    mkdir -p "$(dirname "$file")"
+    import -window root -crop "$((right - left))x$((bottom - top))+${left}+${top}" +repage "$file"
+}
+
+# Live endpoints for screenshots: a TCP listener, both ends of a connection to it, and a UDP socket.
+QUORL_SAMPLE_SOCKETS='
+import socket, time
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen()
+client = socket.create_connection(listener.getsockname())
+server, _ = listener.accept()
+udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+udp.bind(("127.0.0.1", 0))
+print("ready", flush=True)
+time.sleep(600)
+'
+QUORL_WINE_X11_KEY='HKCU\Software\Wine\X11 Driver'
+
+# For a screenshot run in the prepared prefix: a private Xvfb, window frames drawn by Wine (without a window manager the
+# captions show only then) and the sample sockets open (python3 needed); quorl_end_screenshot_session undoes it all.
+quorl_begin_screenshot_session() {
+    quorl_start_display
+    "$WINE" reg add "$QUORL_WINE_X11_KEY" /v Decorated /d N /f >/dev/null
+    local ready
+    exec {ready}< <(python3 -c "$QUORL_SAMPLE_SOCKETS")
+    QUORL_SOCKETS_PID=$!
+    if ! read -r -t 30 -u "$ready" _; then
+        echo "The sample sockets did not open" >&2
+        return 1
+    fi
+    exec {ready}<&-
+}
+
+# Ends the sockets, gives the window frames back to the window manager, and stops Wine and Xvfb.
+quorl_end_screenshot_session() {
+    if [ -n "${QUORL_SOCKETS_PID:-}" ]; then
+        kill "$QUORL_SOCKETS_PID" 2>/dev/null || true
+        wait "$QUORL_SOCKETS_PID" 2>/dev/null || true
+    fi
+    QUORL_SOCKETS_PID=""
+    "$WINE" reg delete "$QUORL_WINE_X11_KEY" /v Decorated /f >/dev/null 2>&1 || true
+    quorl_stop_wine
+    quorl_stop_display
+}
+
+# Starts Quorl.exe in the background (QUORL_PID) and waits for its main window (QUORL_WINDOW, its X id).
+quorl_start_program() {
+    "$WINE" "$1" &
+    QUORL_PID=$!
+    if ! QUORL_WINDOW=$(quorl_wait_for_window '^Quorl 1\.00  '); then
+        echo "Quorl's window did not appear" >&2
+        return 1
+    fi
+}
+
+# Closes Quorl as its close box does (taskkill without /f sends WM_CLOSE) and waits up to 30 s for it to end.
+quorl_close_program() {
+    "$WINE" taskkill /im Quorl.exe >/dev/null
+    for _ in $(seq 150); do
+        kill -0 "$QUORL_PID" 2>/dev/null || break
+        sleep 0.2
+    done
+    if kill -0 "$QUORL_PID" 2>/dev/null; then
+        echo "Quorl did not end after WM_CLOSE" >&2
+        return 1
+    fi
+    local status=0
+    wait "$QUORL_PID" || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "Quorl ended with exit code $status" >&2
+        return 1
+    fi
 }

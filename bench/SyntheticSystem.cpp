@@ -1,0 +1,180 @@
+// SyntheticSystem: a fixed-seed mix of TCP and UDP endpoints and their owners, laid out and served like IP Helper's.
+#include "bench/SyntheticSystem.h"
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <tuple>
+
+namespace {
+// One kind of endpoint and its share of the table in percent; state 0 stands for a UDP endpoint.
+struct EndpointKind {
+    int share;
+    DWORD state;
+    bool ownedByIdle;   // time-wait connections belong to the idle process, as Windows reports them
+};
+const EndpointKind kEndpointMix[] = {
+    {45, MIB_TCP_STATE_ESTAB, false},      {20, MIB_TCP_STATE_TIME_WAIT, true},
+    {6, MIB_TCP_STATE_LISTEN, false},      {4, MIB_TCP_STATE_CLOSE_WAIT, false},
+    {2, MIB_TCP_STATE_SYN_SENT, false},    {2, MIB_TCP_STATE_FIN_WAIT2, false},
+    {1, MIB_TCP_STATE_LAST_ACK, false},    {20, 0, false},
+};
+
+// Who owns the endpoints that are not in time-wait, in percent.
+enum OwnerGroup { kLiveProcess, kSystemProcess, kGoneProcess };
+struct OwnerShare {
+    int share;
+    OwnerGroup group;
+};
+const OwnerShare kOwnerMix[] = {{85, kLiveProcess}, {5, kSystemProcess}, {10, kGoneProcess}};
+
+const WORD kRemotePorts[] = {443, 443, 443, 80, 22, 993, 5223, 8080};
+const DWORD kFirstGoneProcessId = 0x10000;
+
+const SyntheticSystem* served = nullptr;
+
+// Picks a row of a table of shares (out of 100).
+template <typename Share, size_t count>
+const Share& Pick(const Share (&table)[count], std::mt19937& random)
+{
+    int roll = static_cast<int>(random() % 100);
+    for (const Share& row : table) {
+        if (roll < row.share)
+            return row;
+        roll -= row.share;
+    }
+    return table[count - 1];
+}
+
+DWORD NetworkAddress(BYTE a, BYTE b, BYTE c, BYTE d)
+{
+    const BYTE octets[4] = {a, b, c, d};
+    DWORD address;
+    std::memcpy(&address, octets, sizeof(address));
+    return address;
+}
+
+// The order of the system's sorted tables: local address and port, then remote address and port, host order.
+auto SortKey(const MIB_TCPROW_OWNER_PID& row)
+{
+    return std::make_tuple(ntohl(row.dwLocalAddr), ntohs(LOWORD(row.dwLocalPort)), ntohl(row.dwRemoteAddr),
+                           ntohs(LOWORD(row.dwRemotePort)));
+}
+
+auto SortKey(const MIB_UDPROW_OWNER_PID& row)
+{
+    return std::make_tuple(ntohl(row.dwLocalAddr), ntohs(LOWORD(row.dwLocalPort)));
+}
+
+// Sorts the rows as the system does and lays them out behind a 32-bit count.
+template <typename Row>
+std::vector<BYTE> SortedTable(std::vector<Row> rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const Row& p, const Row& q) { return SortKey(p) < SortKey(q); });
+    std::vector<BYTE> bytes(sizeof(DWORD) + rows.size() * sizeof(Row));
+    DWORD count = static_cast<DWORD>(rows.size());
+    std::memcpy(bytes.data(), &count, sizeof(count));
+    if (!rows.empty())
+        std::memcpy(bytes.data() + sizeof(DWORD), rows.data(), rows.size() * sizeof(Row));
+    return bytes;
+}
+
+// An owner from the group: a live process, System, or a process of the snapshot that is gone.
+DWORD PickOwner(OwnerGroup group, const std::vector<DWORD>& live, const std::vector<DWORD>& gone, std::mt19937& random)
+{
+    switch (group) {
+    case kLiveProcess: return live[random() % live.size()];
+    case kGoneProcess: return gone[random() % gone.size()];
+    case kSystemProcess: break;
+    }
+    return 4;
+}
+
+MIB_TCPROW_OWNER_PID TcpRow(DWORD state, DWORD owner, std::mt19937& random)
+{
+    if (state == MIB_TCP_STATE_LISTEN)
+        return {state, NetworkAddress(0, 0, 0, 0), htons(static_cast<WORD>(1024 + random() % 8000)), 0, 0, owner};
+    DWORD remote = NetworkAddress(static_cast<BYTE>(1 + random() % 223), static_cast<BYTE>(random()),
+                                  static_cast<BYTE>(random()), static_cast<BYTE>(1 + random() % 254));
+    WORD remotePort = kRemotePorts[random() % (sizeof(kRemotePorts) / sizeof(kRemotePorts[0]))];
+    return {state, NetworkAddress(192, 168, 1, 20), htons(static_cast<WORD>(49152 + random() % 16384)), remote,
+            htons(remotePort), owner};
+}
+
+MIB_UDPROW_OWNER_PID UdpRow(DWORD owner, std::mt19937& random)
+{
+    DWORD local = random() % 2 ? NetworkAddress(0, 0, 0, 0) : NetworkAddress(192, 168, 1, 20);
+    return {local, htons(static_cast<WORD>(1024 + random() % 64000)), owner};
+}
+
+DWORD ServeTable(const std::vector<BYTE>& bytes, PVOID* table, HANDLE heap, DWORD flags)
+{
+    *table = HeapAlloc(heap, flags, bytes.size());
+    if (!*table)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    std::memcpy(*table, bytes.data(), bytes.size());
+    return NO_ERROR;
+}
+
+// The owner-reporting table functions: a copy of the table on the caller's heap, as the system allocates it.
+DWORD WINAPI ServeTcpTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
+{
+    return ServeTable(served->tcpTable, table, heap, flags);
+}
+
+DWORD WINAPI ServeUdpTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
+{
+    return ServeTable(served->udpTable, table, heap, flags);
+}
+
+BOOL WINAPI ServeProcessIds(DWORD* ids, DWORD bytes, DWORD* bytesReturned)
+{
+    DWORD count = static_cast<DWORD>(std::min<size_t>(served->processIds.size(), bytes / sizeof(DWORD)));
+    std::memcpy(ids, served->processIds.data(), count * sizeof(DWORD));
+    *bytesReturned = count * sizeof(DWORD);
+    return TRUE;
+}
+}
+
+void SyntheticSystem::Generate(int endpoints, const std::vector<DWORD>& liveProcesses)
+{
+    std::mt19937 random(20260101u);
+    processIds = liveProcesses;
+    processIds.push_back(0);
+    processIds.push_back(4);
+    std::vector<DWORD> gone;
+    for (DWORD id = kFirstGoneProcessId; processIds.size() < kSnapshotSize; id += 4) {
+        gone.push_back(id);
+        processIds.push_back(id);
+    }
+    std::vector<MIB_TCPROW_OWNER_PID> tcp;
+    std::vector<MIB_UDPROW_OWNER_PID> udp;
+    for (int i = 0; i < endpoints; ++i) {
+        const EndpointKind& kind = Pick(kEndpointMix, random);
+        DWORD owner = PickOwner(Pick(kOwnerMix, random).group, liveProcesses, gone, random);
+        if (kind.ownedByIdle)
+            owner = 0;
+        if (kind.state == 0)
+            udp.push_back(UdpRow(owner, random));
+        else
+            tcp.push_back(TcpRow(kind.state, owner, random));
+    }
+    tcpTable = SortedTable(tcp);
+    udpTable = SortedTable(udp);
+}
+
+void SyntheticSystem::Install(NetTableSource& source) const
+{
+    served = this;
+    source.allocateAndGetTcpExTableFromStack = ServeTcpTable;
+    source.allocateAndGetUdpExTableFromStack = ServeUdpTable;
+    source.getExtendedTcpTable = nullptr;
+    source.getExtendedUdpTable = nullptr;
+    source.getTcpTable = nullptr;
+    source.getUdpTable = nullptr;
+}
+
+void SyntheticSystem::Install(ProcessInspector& processes) const
+{
+    served = this;
+    processes.enumProcessesFn = ServeProcessIds;
+}

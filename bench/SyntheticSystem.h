@@ -1,0 +1,21 @@
+// SyntheticSystem: made-up endpoint tables and process snapshot of a busy machine, served as the system serves them.
+#pragma once
+#include "net/NetTableSource.h"
+#include "proc/ProcessInspector.h"
+#include <vector>
+
+class SyntheticSystem {
+public:
+    enum { kSnapshotSize = 300 };
+
+    // Makes up the endpoints, owned mostly by the live processes and otherwise by System and by processes gone.
+    void Generate(int endpoints, const std::vector<DWORD>& liveProcesses);
+    // Points the source's owner-table functions at these tables; the plain tables are left unbound.
+    void Install(NetTableSource& source) const;
+    // Points the inspector's process enumeration at this snapshot.
+    void Install(ProcessInspector& processes) const;
+
+    std::vector<BYTE> tcpTable;        // MIB_TCPTABLE_OWNER_PID as the system lays it out
+    std::vector<BYTE> udpTable;        // MIB_UDPTABLE_OWNER_PID
+    std::vector<DWORD> processIds;     // the snapshot: live processes, 0, 4 and processes gone
+};
