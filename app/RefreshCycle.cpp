@@ -29,6 +29,16 @@ void CopyOutput(char* output, const char* part, int limit)
 
 void RefreshConnections()
 {
+    LPARAM remembered = BeginRefresh();
+    CollectConnections();
+    SortConnections();
+    ReselectConnection(remembered);
+    EndRefresh();
+}
+
+// Marks the refresh, turns redrawing off and drops the snapshot, the rows and the row images.
+LPARAM BeginRefresh()
+{
     app.refreshing = 1;
     LPARAM remembered = CurrentRecordIndex();
     SendMessageA(app.listWindow, WM_SETREDRAW, FALSE, 0);
@@ -37,15 +47,34 @@ void RefreshConnections()
     app.processes.RefreshProcessList();
     if (app.rowImages)
         ImageList_Remove(app.rowImages, -1);
+    return remembered;
+}
+
+// Falls back to a plain table whenever the owner table reported no entry.
+void CollectConnections()
+{
     if (app.showTcp && app.collector.EnumTcpEx() == 0)
         app.collector.EnumTcp();
     if (app.showUdp && app.collector.EnumUdpEx() == 0)
         app.collector.EnumUdp();
+}
+
+void SortConnections()
+{
     app.connectionList.SortItems(app.sortColumn);
+}
+
+// Selects the row of the remembered record index, or row 0 when none was remembered.
+void ReselectConnection(LPARAM remembered)
+{
     if (remembered < 0)
         app.connectionList.SelectItem(0, 1);
     else
         app.connectionList.SelectItemByParam(remembered, 1);
+}
+
+void EndRefresh()
+{
     SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
     app.refreshing = 0;
 }

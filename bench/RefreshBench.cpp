@@ -113,34 +113,11 @@ StepTimes RefreshStepByStep()
 {
     StepTimes times;
     LPARAM remembered = -1;
-    times.clear = Time([&remembered] {
-        app.refreshing = 1;
-        int position = app.connectionList.CurrentItem();
-        remembered = position >= 0 ? app.connectionList.GetItemParam(position) : -1;
-        SendMessageA(app.listWindow, WM_SETREDRAW, FALSE, 0);
-        app.connections.Clear();
-        app.connectionList.DeleteAllItems();
-        app.processes.RefreshProcessList();
-        if (app.rowImages)
-            ImageList_Remove(app.rowImages, -1);
-    });
-    times.tables = Time([] {
-        if (app.showTcp && app.collector.EnumTcpEx() == 0)
-            app.collector.EnumTcp();
-        if (app.showUdp && app.collector.EnumUdpEx() == 0)
-            app.collector.EnumUdp();
-    });
-    times.sort = Time([] { app.connectionList.SortItems(app.sortColumn); });
-    times.reselect = Time([remembered] {
-        if (remembered < 0)
-            app.connectionList.SelectItem(0, 1);
-        else
-            app.connectionList.SelectItemByParam(remembered, 1);
-    });
-    times.redraw = Time([] {
-        SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
-        app.refreshing = 0;
-    });
+    times.clear = Time([&remembered] { remembered = BeginRefresh(); });
+    times.tables = Time(CollectConnections);
+    times.sort = Time(SortConnections);
+    times.reselect = Time([remembered] { ReselectConnection(remembered); });
+    times.redraw = Time(EndRefresh);
     return times;
 }
 
