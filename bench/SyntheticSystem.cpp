@@ -142,10 +142,9 @@ void SyntheticSystem::Generate(int endpoints, const std::vector<DWORD>& liveProc
     processIds.push_back(0);
     processIds.push_back(4);
     std::vector<DWORD> gone;
-    for (DWORD id = kFirstGoneProcessId; processIds.size() < kSnapshotSize; id += 4) {
-        gone.push_back(id);
-        processIds.push_back(id);
-    }
+    for (DWORD i = 0; i < kGoneProcesses; ++i)
+        gone.push_back(kFirstGoneProcessId + 4 * i);
+    processIds.insert(processIds.end(), gone.begin(), gone.end());
     std::vector<MIB_TCPROW_OWNER_PID> tcp;
     std::vector<MIB_UDPROW_OWNER_PID> udp;
     for (int i = 0; i < endpoints; ++i) {

@@ -6,7 +6,7 @@
 
 class SyntheticSystem {
 public:
-    enum { kSnapshotSize = 300 };
+    enum { kGoneProcesses = 290 };
 
     // Makes up the endpoints, owned mostly by the live processes and otherwise by System and by processes gone.
     void Generate(int endpoints, const std::vector<DWORD>& liveProcesses);
