@@ -98,6 +98,20 @@ int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk wa
     return count;
 }
 
+// Reads an owner table: the XP form when bound, else the sorted extended IPv4 table of the given class.
+template <class ExtendedFn, class TableClass, class Walk>
+int ReadOwnerTable(NetTableSource::AllocateAndGetExTableFn allocate, ExtendedFn extended, TableClass tableClass,
+                   Walk walk)
+{
+    if (allocate)
+        return ReadAllocatedTable(allocate, walk);
+    if (!extended)
+        return 0;
+    return ReadTable([extended, tableClass](void* table, DWORD* size) {
+        return extended(table, size, TRUE, AF_INET, tableClass, 0);
+    }, walk);
+}
+
 // The sorted plain TCP table as a fetch for ReadTable.
 auto PlainTcpFetch(NetTableSource::GetTcpTableFn getTcpTable)
 {
@@ -195,14 +209,8 @@ int NetTableSource::EnumTcpEx()
 {
     if (!ipHlpApi)
         return 0;
-    auto walk = [this](void* table) { return WalkTcpRows<MIB_TCPTABLE_OWNER_PID>(this, table); };
-    if (allocateAndGetTcpExTableFromStack)
-        return ReadAllocatedTable(allocateAndGetTcpExTableFromStack, walk);
-    if (!getExtendedTcpTable)
-        return 0;
-    return ReadTable([this](void* table, DWORD* size) {
-        return getExtendedTcpTable(table, size, TRUE, AF_INET, TCP_TABLE_OWNER_PID_ALL, 0);
-    }, walk);
+    return ReadOwnerTable(allocateAndGetTcpExTableFromStack, getExtendedTcpTable, TCP_TABLE_OWNER_PID_ALL,
+                          [this](void* table) { return WalkTcpRows<MIB_TCPTABLE_OWNER_PID>(this, table); });
 }
 
 // TCP endpoints without owners.
@@ -219,14 +227,8 @@ int NetTableSource::EnumUdpEx()
 {
     if (!ipHlpApi)
         return 0;
-    auto walk = [this](void* table) { return WalkUdpRows<MIB_UDPTABLE_OWNER_PID>(this, table); };
-    if (allocateAndGetUdpExTableFromStack)
-        return ReadAllocatedTable(allocateAndGetUdpExTableFromStack, walk);
-    if (!getExtendedUdpTable)
-        return 0;
-    return ReadTable([this](void* table, DWORD* size) {
-        return getExtendedUdpTable(table, size, TRUE, AF_INET, UDP_TABLE_OWNER_PID, 0);
-    }, walk);
+    return ReadOwnerTable(allocateAndGetUdpExTableFromStack, getExtendedUdpTable, UDP_TABLE_OWNER_PID,
+                          [this](void* table) { return WalkUdpRows<MIB_UDPTABLE_OWNER_PID>(this, table); });
 }
 
 // UDP endpoints without owners.
