@@ -79,8 +79,10 @@ int ChildProcess::Start(const char* programName, const char* arguments, bool wit
         startup.hStdOutput = childOutput;
         startup.hStdError = childOutput;
     }
-    BOOL started = piped == withPipes && CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, piped, 0,
-                                                        nullptr, nullptr, &startup, &process);
+    // No console: under Wine a console is a host process of its own, which a child ended while starting leaves
+    // running, holding the test's output open.
+    BOOL started = piped == withPipes && CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, piped,
+                                                        DETACHED_PROCESS, nullptr, nullptr, &startup, &process);
     CloseIfOpen(childInput);
     CloseIfOpen(childOutput);
     return started;

@@ -108,7 +108,8 @@ protected:
         STARTUPINFOA startup = {};
         startup.cb = sizeof(startup);
         std::string program = IdleChildPath();
-        ASSERT_TRUE(CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+        // No console, so no console host is left behind when the child is ended while starting.
+        ASSERT_TRUE(CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                                    nullptr, &startup, &child))
             << program << " error " << GetLastError();
     }
