@@ -43,6 +43,11 @@ add_dependencies(app_tests Quorl)
 # The end-to-end suite drives the real program from outside.
 quorl_test_suite(e2e_tests e2e)
 add_dependencies(e2e_tests Quorl)
-# Both start programs of the build folder through one shared class.
-target_sources(app_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/ChildProcess.cpp)
-target_sources(e2e_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/ChildProcess.cpp)
+# These start programs of the build folder through one shared class.
+foreach(suite proc_tests app_tests e2e_tests)
+    target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/ChildProcess.cpp)
+endforeach()
+# These read what a copy put on the clipboard through one shared class.
+foreach(suite app_tests e2e_tests)
+    target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/TestClipboard.cpp)
+endforeach()

@@ -25,14 +25,6 @@ BOOL CALLBACK MatchProcessWindow(HWND window, LPARAM lParam)
     return FALSE;
 }
 
-std::string BesideTestExecutable(const char* programName)
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of("\\/") + 1) + programName;
-}
-
 // A pipe whose child end is inherited and whose test end is not.
 int CreateChildPipe(HANDLE* childEnd, HANDLE* testEnd, bool childReads)
 {
@@ -63,9 +55,24 @@ ChildProcess::~ChildProcess()
     CloseIfOpen(process.hProcess);
 }
 
+std::string ChildProcess::TestExecutablePath()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    char longPath[MAX_PATH];
+    DWORD length = GetLongPathNameA(path, longPath, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? longPath : path;
+}
+
+std::string ChildProcess::PathOf(const char* programName)
+{
+    std::string own = TestExecutablePath();
+    return own.substr(0, own.find_last_of("\\/") + 1) + programName;
+}
+
 int ChildProcess::Start(const char* programName, const char* arguments, bool withPipes)
 {
-    std::string path = BesideTestExecutable(programName);
+    std::string path = PathOf(programName);
     std::string commandLine = "\"" + path + "\" " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);

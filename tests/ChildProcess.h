@@ -14,6 +14,10 @@ public:
     // Starts the named program of the test executable's folder; with pipes, the test writes its standard input
     // and reads its standard output. Answers 1 when the program runs.
     int Start(const char* programName, const char* arguments, bool withPipes);
+    // The long form of the test executable's path, as the process list reads it.
+    static std::string TestExecutablePath();
+    // The path of the named program of the test executable's folder.
+    static std::string PathOf(const char* programName);
     DWORD Id() const { return process.dwProcessId; }
 
     // The program's visible top-level window of that class, polled for up to timeout ms; null when none came.

@@ -1,8 +1,8 @@
 // Copy line and Copy of the real main window: the clipboard's text byte for byte, and a clipboard left alone.
 #include "MainWindowFixture.h"
+#include "ChildProcess.h"
+#include "TestClipboard.h"
 #include "res/resource.h"
-#include <algorithm>
-#include <cstring>
 
 namespace {
 const DWORD kNoOwner = 0xFFFFFFFF;
@@ -14,47 +14,6 @@ const FakeTcpRow kOwnerless = {MIB_TCP_STATE_ESTAB, Address(10, 0, 0, 1), 1050, 
 const FakeTcpRow kSixDigitListener = {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), 136, Address(0, 0, 0, 0), 0,
                                       kAbsentProcess};
 const FakeUdpRow kSystemUdp = {Address(127, 0, 0, 1), 53, 4};
-
-// What the clipboard holds as CF_TEXT: the text up to its NUL, the block's size, and whether all after is NUL.
-struct ClipboardText {
-    std::string text;
-    SIZE_T blockSize = 0;
-    bool zeroTail = false;
-};
-
-ClipboardText ReadClipboard()
-{
-    ClipboardText read;
-    if (!OpenClipboard(nullptr))
-        return read;
-    HANDLE block = GetClipboardData(CF_TEXT);
-    const char* bytes = block ? static_cast<const char*>(GlobalLock(block)) : nullptr;
-    if (bytes) {
-        read.blockSize = GlobalSize(block);
-        size_t length = strnlen(bytes, read.blockSize);
-        read.text.assign(bytes, length);
-        read.zeroTail = length < read.blockSize && std::all_of(bytes + length, bytes + read.blockSize,
-                                                               [](char byte) { return byte == '\0'; });
-        GlobalUnlock(block);
-    }
-    CloseClipboard();
-    return read;
-}
-
-// Puts a text of the test's own on the clipboard.
-void WriteClipboard(HWND owner, const std::string& text)
-{
-    ASSERT_TRUE(OpenClipboard(owner));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    if (block) {
-        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-        GlobalUnlock(block);
-        if (!SetClipboardData(CF_TEXT, block))
-            GlobalFree(block);
-    }
-    CloseClipboard();
-}
 
 // Holds the clipboard open from a second thread, as another program would, while it lives.
 class ClipboardHolder {
@@ -176,9 +135,9 @@ TEST_P(ClipboardLinesTest, HoldTheRowsAsFixedWidthText)
         SelectRow(RowOfLocalPort(copy.port));
     if (copy.current == Current::BelowRows)
         ClickBelowRows();
-    WriteClipboard(window, "before");
+    ASSERT_TRUE(TestClipboard::Put(window, "before"));
     Command(copy.command);
-    ClipboardText copied = ReadClipboard();
+    TestClipboard::Content copied = TestClipboard::Read();
     EXPECT_EQ(copy.expected, copied.text);
     EXPECT_GE(copied.blockSize, copy.expected.size() + 1);
     EXPECT_TRUE(copied.zeroTail);
@@ -197,7 +156,7 @@ TEST_F(ClipboardExportTest, WorkedExampleOfTwoLinesFillsABlockOf163Bytes)
     SetOwner(135, 868, "svchost.exe");
     SetOwner(1049, 2412, "mail.exe");
     Command(CMD_COPY_ALL);
-    ClipboardText copied = ReadClipboard();
+    TestClipboard::Content copied = TestClipboard::Read();
     const std::string first = "svchost.exe TCP  0.0.0.0         135    0.0.0.0         0      868   Listening\r\n";
     const std::string second = "mail.exe    TCP  192.168.1.20    1049   10.0.0.5        110    2412  Established\r\n";
     ASSERT_EQ(80u, first.size());
@@ -224,12 +183,12 @@ TEST_F(ClipboardExportTest, CopyLeavesTheClipboardAsItWasWhenTheListIsEmptyOrThe
         fakeSystem.ownerTcp = kept.tcp;
         Command(CMD_REFRESH);
         ASSERT_EQ(kept.tcp.size(), static_cast<size_t>(RowCount()));
-        WriteClipboard(window, "kept as it was");
+        ASSERT_TRUE(TestClipboard::Put(window, "kept as it was"));
         {
             ClipboardHolder holder(kept.heldElsewhere);
             Command(CMD_COPY_ALL);
         }
-        EXPECT_EQ("kept as it was", ReadClipboard().text);
+        EXPECT_EQ("kept as it was", TestClipboard::Read().text);
     }
 }
 
@@ -243,10 +202,10 @@ TEST_F(ClipboardExportTest, WithFullPathsTheNameWidthIsTheLongestPath)
     OpenSortedByPort();
     Command(CMD_SHOW_PATH);
     Command(CMD_COPY_ALL);
-    const std::string path = TestExecutablePath();
+    const std::string path = ChildProcess::TestExecutablePath();
     EXPECT_EQ("System" + std::string(path.size() - 6, ' ') +
                   " TCP  0.0.0.0         135    0.0.0.0         0      4     Listening\r\n" + path +
                   " TCP  0.0.0.0         139    0.0.0.0         0      " + ownId +
                   std::string(5 - ownId.size(), ' ') + " Listening\r\n",
-              ReadClipboard().text);
+              TestClipboard::Read().text);
 }

@@ -16,13 +16,6 @@ const WORD kIdleProcessPort = 445;
 const WORD kSystemPort = 139;
 const WORD kUdpPort = 53;
 
-// A program built next to the test executable.
-std::string HelperPath(const char* fileName)
-{
-    std::string own = TestExecutablePath();
-    return own.substr(0, own.find_last_of("\\/") + 1) + fileName;
-}
-
 std::string KillQuestion(DWORD processId, const std::string& path)
 {
     return "Kill process ID " + std::to_string(processId) + "?\r\n\r\n[" + path + "]";
@@ -215,7 +208,7 @@ TEST_F(CommandsTest, KillAsksByIdAndBracketedPathAndNoLeavesTheListAsItWas)
         std::string path;
     };
     const KillCase cases[] = {
-        {"a process of the test", kListeningPort, GetCurrentProcessId(), TestExecutablePath()},
+        {"a process of the test", kListeningPort, GetCurrentProcessId(), ChildProcess::TestExecutablePath()},
         {"the idle process", kIdleProcessPort, 0, "System Idle Process"},
         {"the system", kSystemPort, 4, "System"},
     };
@@ -271,7 +264,7 @@ TEST_F(CommandsTest, KillOfAProcessThatEndedWhileAskedReportsFailureAndStillRefr
     Command(CMD_KILL_PROCESS);
     const auto& boxes = watcher.Finish();
     ASSERT_EQ(2u, boxes.size());
-    ExpectQuestion(boxes[0], window, KillQuestion(childId, HelperPath(kListeningChild)));
+    ExpectQuestion(boxes[0], window, KillQuestion(childId, ChildProcess::PathOf(kListeningChild)));
     ExpectError(boxes[1], window, "Failed to terminate process");
     EXPECT_FALSE(Listed(port));
     EXPECT_TRUE(Listed(kListeningPort));
@@ -292,7 +285,7 @@ TEST_F(CommandsTest, KillEndsALiveListenerWithExitCodeDeadAndItsRowsVanishAtTheR
     Command(CMD_KILL_PROCESS);
     const auto& boxes = watcher.Finish();
     ASSERT_EQ(1u, boxes.size());
-    ExpectQuestion(boxes[0], window, KillQuestion(child.Id(), HelperPath(kListeningChild)));
+    ExpectQuestion(boxes[0], window, KillQuestion(child.Id(), ChildProcess::PathOf(kListeningChild)));
     DWORD exitCode = 0;
     EXPECT_TRUE(child.WaitForExit(kChildWaitMs, &exitCode));
     EXPECT_EQ(0xDEADu, exitCode);

@@ -16,15 +16,6 @@ DWORD Address(BYTE a, BYTE b, BYTE c, BYTE d)
     return address;
 }
 
-std::string TestExecutablePath()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    char longPath[MAX_PATH];
-    DWORD length = GetLongPathNameA(path, longPath, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? longPath : path;
-}
-
 namespace {
 BOOL CALLBACK CountShownWindow(HWND window, LPARAM count)
 {

@@ -36,8 +36,6 @@ extern FakeSystem fakeSystem;
 // Builds a network-order address from its dotted-quad octets.
 DWORD Address(BYTE a, BYTE b, BYTE c, BYTE d);
 
-// The long form of the test executable's path, as the process list reads it.
-std::string TestExecutablePath();
 // The number of shown top-level windows of the test process.
 int ShownWindowCount();
 

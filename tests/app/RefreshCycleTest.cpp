@@ -1,5 +1,6 @@
 // The refresh cycle in the real window: record order, toggles, fallback tables, owner names, row images, reselection.
 #include "MainWindowFixture.h"
+#include "ChildProcess.h"
 #include "res/resource.h"
 #include <algorithm>
 
@@ -77,7 +78,7 @@ TEST_F(RefreshCycleTest, PathToggleTurnsEveryProcessNameIntoItsFullPathAndBack)
     struct Step { int showFullPath; Texts namesByRecord; };
     const Step steps[] = {
         {0, {"app_tests.exe", "System", ""}},
-        {1, {TestExecutablePath(), "System", ""}},
+        {1, {ChildProcess::TestExecutablePath(), "System", ""}},
         {0, {"app_tests.exe", "System", ""}},
     };
     OpenWindow();

@@ -1,60 +1,14 @@
 // QuorlSession: start-up of helper and program, posted commands and keys, and the clipboard read with a sentinel.
 #include "e2e/QuorlSession.h"
+#include "TestClipboard.h"
 #include "res/resource.h"
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 const DWORD kStartTimeout = 30000;
 const DWORD kReplyTimeout = 10000;
 const DWORD kPollInterval = 20;
-
-// Opens the clipboard for the driver, retrying while another program holds it; false after the timeout.
-bool OpenClipboardSoon()
-{
-    for (DWORD waited = 0; waited <= kReplyTimeout; waited += kPollInterval) {
-        if (OpenClipboard(nullptr))
-            return true;
-        Sleep(kPollInterval);
-    }
-    return false;
-}
-
-// Puts a text of the driver's own on the clipboard, so that a copy shows as a change.
-bool PutSentinel(const std::string& text)
-{
-    if (!OpenClipboardSoon())
-        return false;
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    char* bytes = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
-    if (bytes) {
-        std::memcpy(bytes, text.c_str(), text.size() + 1);
-        GlobalUnlock(block);
-    }
-    bool put = bytes && SetClipboardData(CF_TEXT, block);
-    if (block && !put)
-        GlobalFree(block);
-    CloseClipboard();
-    return put;
-}
-
-// The clipboard's text, or the empty text when it has none or cannot be opened.
-std::string ReadClipboardText()
-{
-    if (!OpenClipboardSoon())
-        return "";
-    std::string text;
-    HANDLE block = GetClipboardData(CF_TEXT);
-    const char* bytes = block ? static_cast<const char*>(GlobalLock(block)) : nullptr;
-    if (bytes) {
-        text = bytes;
-        GlobalUnlock(block);
-    }
-    CloseClipboard();
-    return text;
-}
 
 // Waits until the clipboard holds a text other than the sentinel and answers it. It opens the clipboard only when
 // its sequence number has moved on from the one seen, so that polling does not hold it while the program copies.
@@ -65,7 +19,7 @@ std::string WaitForClipboardChange(const std::string& sentinel, DWORD seen)
         Sleep(kPollInterval);
         DWORD sequence = GetClipboardSequenceNumber();
         if (sequence != seen)
-            text = ReadClipboardText();
+            text = TestClipboard::Read().text;
         seen = sequence;
     }
     return text;
@@ -109,7 +63,7 @@ void QuorlSession::CopyAll(ClipboardListing& listing)
 {
     static int copies = 0;
     std::string sentinel = "sentinel of copy " + std::to_string(++copies);
-    ASSERT_TRUE(PutSentinel(sentinel)) << "the driver could not set the clipboard";
+    ASSERT_TRUE(TestClipboard::Put(nullptr, sentinel)) << "the driver could not set the clipboard";
     DWORD sequence = GetClipboardSequenceNumber();
     Command(CMD_COPY_ALL);
     std::string text = WaitForClipboardChange(sentinel, sequence);

@@ -1,8 +1,12 @@
-// IdleChild: a console program that only sleeps for up to a minute, so tests have a process of their own to end.
+// IdleChild: a console program that waits only for its standard input to close, a process for tests to end.
 #include <windows.h>
 
 int main()
 {
-    Sleep(60000);
+    char buffer[64];
+    DWORD read = 0;
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    while (ReadFile(input, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+    }
     return 0;
 }

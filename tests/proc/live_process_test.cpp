@@ -3,27 +3,14 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "ChildProcess.h"
 #include "proc/ProcessInspector.h"
 
 namespace {
 
 const DWORD kKilledExitCode = 0xDEAD;
 
-// The folder of the running test program, ending in a backslash.
-std::string ProgramFolder()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
-std::string ProgramPath()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return path;
-}
+const char kIdleChild[] = "IdleChild.exe";
 
 // Whether two paths name the same file, each in its long form where it has one, case ignored.
 bool SameFile(const std::string& left, const std::string& right)
@@ -91,37 +78,16 @@ protected:
         ASSERT_EQ(1, inspector.Load());
     }
 
-    // The child never outlives the test.
-    void TearDown() override
-    {
-        if (!child.hProcess)
-            return;
-        if (ChildRunning())
-            TerminateProcess(child.hProcess, 1);
-        WaitForSingleObject(child.hProcess, 5000);
-        CloseHandle(child.hThread);
-        CloseHandle(child.hProcess);
-    }
-
+    // The child runs until its input closes, which ends it with the test.
     void StartIdleChild()
     {
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof(startup);
-        std::string program = IdleChildPath();
-        // No console, so no console host is left behind when the child is ended while starting.
-        ASSERT_TRUE(CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                                   nullptr, &startup, &child))
-            << program << " error " << GetLastError();
+        ASSERT_TRUE(child.Start(kIdleChild, "", true)) << kIdleChild << " error " << GetLastError();
     }
 
     bool ChildRunning() const
     {
-        return WaitForSingleObject(child.hProcess, 0) == WAIT_TIMEOUT;
-    }
-
-    static std::string IdleChildPath()
-    {
-        return ProgramFolder() + "IdleChild.exe";
+        DWORD exitCode = 0;
+        return !child.WaitForExit(0, &exitCode);
     }
 
     // The path lookup's answer, 0 or 1, and its text.
@@ -133,7 +99,7 @@ protected:
     }
 
     ProcessInspector inspector;
-    PROCESS_INFORMATION child = {};
+    ChildProcess child;
     const DWORD self = GetCurrentProcessId();
 };
 
@@ -142,7 +108,7 @@ TEST_F(LiveInspectorTest, ThisProgramIsNamedAfterItsExecutable)
     inspector.RefreshProcessList();
     auto path = PathOf(self);
     EXPECT_EQ(1, path.first);
-    EXPECT_TRUE(SameFile(ProgramPath(), path.second)) << path.second;
+    EXPECT_TRUE(SameFile(ChildProcess::TestExecutablePath(), path.second)) << path.second;
 }
 
 TEST_F(LiveInspectorTest, WithoutAReadableModuleListTheImageQueryNamesTheProcess)
@@ -152,33 +118,32 @@ TEST_F(LiveInspectorTest, WithoutAReadableModuleListTheImageQueryNamesTheProcess
     inspector.RefreshProcessList();
     auto path = PathOf(self);
     EXPECT_EQ(1, path.first);
-    EXPECT_TRUE(SameFile(ProgramPath(), path.second)) << path.second;
+    EXPECT_TRUE(SameFile(ChildProcess::TestExecutablePath(), path.second)) << path.second;
 }
 
 TEST_F(LiveInspectorTest, AChildIsNamedOnlyOnceASnapshotListsIt)
 {
     inspector.RefreshProcessList();
     ASSERT_NO_FATAL_FAILURE(StartIdleChild());
-    auto before = PathOf(child.dwProcessId);
+    auto before = PathOf(child.Id());
     EXPECT_EQ(0, before.first);
     EXPECT_EQ("", before.second);
     inspector.RefreshProcessList();
-    auto after = PathOf(child.dwProcessId);
+    auto after = PathOf(child.Id());
     EXPECT_EQ(1, after.first);
-    EXPECT_TRUE(SameFile(IdleChildPath(), after.second)) << after.second;
+    EXPECT_TRUE(SameFile(ChildProcess::PathOf(kIdleChild), after.second)) << after.second;
 }
 
 TEST_F(LiveInspectorTest, AChildIsKilledOnlyOnceASnapshotListsIt)
 {
     inspector.RefreshProcessList();
     ASSERT_NO_FATAL_FAILURE(StartIdleChild());
-    EXPECT_EQ(0, inspector.KillProcess(child.dwProcessId));
+    EXPECT_EQ(0, inspector.KillProcess(child.Id()));
     EXPECT_TRUE(ChildRunning());
     inspector.RefreshProcessList();
-    EXPECT_NE(0, inspector.KillProcess(child.dwProcessId));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(child.hProcess, 5000));
+    EXPECT_NE(0, inspector.KillProcess(child.Id()));
     DWORD exitCode = 0;
-    GetExitCodeProcess(child.hProcess, &exitCode);
+    ASSERT_TRUE(child.WaitForExit(5000, &exitCode));
     EXPECT_EQ(kKilledExitCode, exitCode);
 }
 
@@ -186,9 +151,9 @@ TEST_F(LiveInspectorTest, AnInspectorThatIsNotReadyKillsNothing)
 {
     ASSERT_NO_FATAL_FAILURE(StartIdleChild());
     ProcessInspector unbound;
-    unbound.processIds[0] = child.dwProcessId;
+    unbound.processIds[0] = child.Id();
     unbound.processCount = 1;
-    EXPECT_EQ(0, unbound.KillProcess(child.dwProcessId));
+    EXPECT_EQ(0, unbound.KillProcess(child.Id()));
     EXPECT_TRUE(ChildRunning());
 }
 
@@ -202,10 +167,10 @@ TEST_F(LiveInspectorTest, EveryOperationClosesTheHandlesItOpens)
     for (int round = 0; round < 4; ++round) {
         inspector.RefreshProcessList();
         PathOf(self);
-        PathOf(child.dwProcessId);
+        PathOf(child.Id());
     }
     inspector.enumProcessModulesFn = UnreadableModules;
     PathOf(self);
-    EXPECT_NE(0, inspector.KillProcess(child.dwProcessId));
+    EXPECT_NE(0, inspector.KillProcess(child.Id()));
     EXPECT_EQ(before, OwnHandleCount());
 }
