@@ -4,6 +4,8 @@ QUORL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUORL_PACKAGES=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
                 wine64 xvfb x11-utils xdotool imagemagick zip)
 WINE=/usr/lib/wine/wine64
+# Debian puts the server only here; the wine package that links it into PATH is not needed.
+WINESERVER=/usr/lib/wine/wineserver
 
 # Installs the missing packages; says nothing when every one is there already.
 quorl_install_packages() {
@@ -57,12 +59,12 @@ quorl_prepare_prefix() {
         echo "Creating the Wine prefix $WINEPREFIX"
         "$WINE" wineboot --init >/dev/null 2>&1
     fi
-    wineserver -w
+    "$WINESERVER" -w
 }
 
 # Ends the prefix's wineserver and everything still running in it.
 quorl_stop_wine() {
-    [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
+    [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k 2>/dev/null
     return 0
 }
 
