@@ -1,4 +1,5 @@
-# GoogleTest from the distribution's source package, one test executable per source folder, each one CTest entry.
+# GoogleTest from the distribution's source package, one test executable per source folder, each one CTest entry named
+# after the suite and the build (net_tests-i686, net_tests-x86_64), so that one CTest run over both trees tells them apart.
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -16,7 +17,9 @@ function(quorl_test_suite name folder)
     quorl_target_options(${name})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARGN} gtest_main)
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name}-${CMAKE_SYSTEM_PROCESSOR} COMMAND ${name})
+    # scripts/wine-run answers 77 where the machine cannot run this build's Wine.
+    set_tests_properties(${name}-${CMAKE_SYSTEM_PROCESSOR} PROPERTIES SKIP_RETURN_CODE 77)
     if(QUORL_TEST_HELPER_TARGETS)
         add_dependencies(${name} ${QUORL_TEST_HELPER_TARGETS})
     endif()
@@ -43,6 +46,12 @@ add_dependencies(app_tests Quorl)
 # The end-to-end suite drives the real program from outside.
 quorl_test_suite(e2e_tests e2e)
 add_dependencies(e2e_tests Quorl)
+# The app suite checks the 32-bit release's file, which it finds beside itself as QuorlRelease.exe.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/QuorlRelease.exe
+    COMMAND ${CMAKE_COMMAND} -E copy ${QUORL_RELEASE_PROGRAM} ${CMAKE_BINARY_DIR}/QuorlRelease.exe
+    DEPENDS ${QUORL_RELEASE_PROGRAM})
+add_custom_target(QuorlRelease DEPENDS ${CMAKE_BINARY_DIR}/QuorlRelease.exe)
+add_dependencies(app_tests QuorlRelease)
 # These start programs of the build folder through one shared class.
 foreach(suite proc_tests app_tests e2e_tests)
     target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/ChildProcess.cpp)

@@ -1,9 +1,8 @@
-# Compilers, resource compiler and search rules shared by both mingw-w64 toolchains.
-set(CMAKE_C_COMPILER ${QUORL_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QUORL_TRIPLET}-g++-posix)
+# Compilers, resource compiler and search rules shared by both mingw-w64 toolchains; QUORL_THREADS picks the variant.
+set(CMAKE_C_COMPILER ${QUORL_TRIPLET}-gcc-${QUORL_THREADS})
+set(CMAKE_CXX_COMPILER ${QUORL_TRIPLET}-g++-${QUORL_THREADS})
 set(CMAKE_RC_COMPILER ${QUORL_TRIPLET}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${QUORL_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)

@@ -1,24 +1,31 @@
 # Shell functions shared by the setup, run and test scripts: packages, builds, Xvfb and the Wine prefix.
 
 QUORL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-QUORL_PACKAGES=(cmake make g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
-                wine64 xvfb x11-utils xdotool imagemagick zip)
+QUORL_PACKAGES=(cmake make g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
+                wine64 wine32:i386 xvfb x11-utils xdotool imagemagick zip)
+# Debian puts the loaders and the server here only; the wine package that links them into PATH is not needed.
 WINE=/usr/lib/wine/wine64
-# Debian puts the server only here; the wine package that links it into PATH is not needed.
+WINE32=/usr/lib/wine/wine
 WINESERVER=/usr/lib/wine/wineserver
+# The one prefix of the build tree: 64-bit, with the 32-bit side, so both builds run in it.
+QUORL_PREFIX=$QUORL_ROOT/build/wine-prefix
 
-# Installs the missing packages; says nothing when every one is there already.
+# Runs apt-get and dpkg as root, through sudo for anyone else.
+quorl_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the missing packages (32-bit Wine needs the i386 architecture); says nothing when every one is there.
 quorl_install_packages() {
     local missing=()
     for package in "${QUORL_PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
     echo "Installing: ${missing[*]}"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    dpkg --print-foreign-architectures | grep -qx i386 || quorl_as_root dpkg --add-architecture i386
+    quorl_as_root apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive quorl_as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
 # Configures and builds one preset (i686 or x86_64).
@@ -52,12 +59,15 @@ quorl_stop_display() {
     QUORL_XVFB_PID=""
 }
 
-# Creates the build tree's Wine prefix once, before any test starts a program in it.
+# Creates the build tree's Wine prefix once, before any program starts in it; a prefix made before 32-bit Wine was
+# installed lacks its 32-bit side and is brought up to date.
 quorl_prepare_prefix() {
-    export WINEPREFIX="$1" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+    export WINEPREFIX="$QUORL_PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "Creating the Wine prefix $WINEPREFIX"
         "$WINE" wineboot --init >/dev/null 2>&1
+    elif [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+        "$WINE" wineboot --update >/dev/null 2>&1
     fi
     "$WINESERVER" -w
 }

@@ -24,6 +24,13 @@ std::string WaitForClipboardChange(const std::string& sentinel, DWORD seen)
     }
     return text;
 }
+
+// Posts a key press and its release to a window, as the keyboard delivers them.
+void PostKey(HWND target, WPARAM key)
+{
+    PostMessageA(target, WM_KEYDOWN, key, 1);
+    PostMessageA(target, WM_KEYUP, key, 0xC0000001);
+}
 }
 
 void QuorlSession::SetUp()
@@ -54,20 +61,52 @@ void QuorlSession::Command(UINT identifier) const
 
 void QuorlSession::PressEnter() const
 {
-    HWND list = GetDlgItem(window, IDC_CONNECTION_LIST);
-    PostMessageA(list, WM_KEYDOWN, VK_RETURN, 1);
-    PostMessageA(list, WM_KEYUP, VK_RETURN, 0xC0000001);
+    PostKey(GetDlgItem(window, IDC_CONNECTION_LIST), VK_RETURN);
 }
 
 void QuorlSession::CopyAll(ClipboardListing& listing)
+{
+    Copy(CMD_COPY_ALL, listing);
+}
+
+void QuorlSession::CopyLine(ClipboardListing& listing)
+{
+    Copy(CMD_COPY_LINE, listing);
+}
+
+void QuorlSession::SelectRow(size_t position) const
+{
+    HWND list = GetDlgItem(window, IDC_CONNECTION_LIST);
+    PostKey(list, VK_HOME);
+    for (size_t k = 0; k < position; ++k)
+        PostKey(list, VK_DOWN);
+}
+
+HWND QuorlSession::WaitForMessageBox(std::string& text) const
+{
+    HWND box = quorl.WaitForWindow("#32770", kReplyTimeout);
+    char buffer[1024] = "";
+    if (box)
+        GetDlgItemTextA(box, 0xFFFF, buffer, sizeof(buffer));
+    text = buffer;
+    return box;
+}
+
+void QuorlSession::CloseShellWindows() const
+{
+    while (HWND shellWindow = quorl.WaitForWindow("#32770", 0))
+        SendMessageA(shellWindow, WM_CLOSE, 0, 0);
+}
+
+void QuorlSession::Copy(UINT identifier, ClipboardListing& listing)
 {
     static int copies = 0;
     std::string sentinel = "sentinel of copy " + std::to_string(++copies);
     ASSERT_TRUE(TestClipboard::Put(nullptr, sentinel)) << "the driver could not set the clipboard";
     DWORD sequence = GetClipboardSequenceNumber();
-    Command(CMD_COPY_ALL);
+    Command(identifier);
     std::string text = WaitForClipboardChange(sentinel, sequence);
-    ASSERT_NE(sentinel, text) << "Copy left the clipboard unchanged";
+    ASSERT_NE(sentinel, text) << "the copy left the clipboard unchanged";
     std::string problem = listing.Parse(text);
     ASSERT_EQ("", problem);
 }

@@ -18,8 +18,19 @@ protected:
     void PressEnter() const;
     // Copies every row and reads the clipboard back into the listing; a fatal failure when it does not change.
     void CopyAll(ClipboardListing& listing);
+    // The same for the copy of the current row.
+    void CopyLine(ClipboardListing& listing);
+    // Selects the row at that list position with the keys a user presses: Home, then Down as often as needed.
+    void SelectRow(size_t position) const;
+    // Closes the dialog windows that the shell opened in Quorl's process, such as a property sheet.
+    void CloseShellWindows() const;
+    // Waits for Quorl's message box and answers its text; null window when none came.
+    HWND WaitForMessageBox(std::string& text) const;
     // Has the helper open one more listener; answers its port, 0 on failure.
     unsigned OpenListener();
+
+    // Runs a copy command and reads the clipboard back into the listing.
+    void Copy(UINT identifier, ClipboardListing& listing);
 
     ChildProcess helper;
     ChildProcess quorl;

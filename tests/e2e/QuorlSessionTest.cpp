@@ -117,3 +117,111 @@ TEST_F(QuorlSession, EnterRefreshesSoThatANewListenerAppears)
     ASSERT_NO_FATAL_FAILURE(CopyAll(refreshed));
     ExpectLineWithState(refreshed, {"new listener", "TCP", newPort, "0.0.0.0", 0, "Listening"});
 }
+
+namespace {
+// The helper's client end and UDP socket: sockets it opened itself and used, which the system names it the owner of.
+// (Under Wine an accepted socket is held by Wine's server and reads owner 0, so the accepted end is not among them.)
+std::vector<ExpectedLine> OwnedHelperLines(unsigned listenerPort, unsigned clientPort, unsigned udpPort)
+{
+    std::vector<ExpectedLine> lines = HelperLines(listenerPort, clientPort, udpPort);
+    return {lines[2], lines[3]};
+}
+
+// The list position of the line that has that protocol, local port and remote port; a fatal failure when none.
+void FindPosition(const ClipboardListing& listing, const ExpectedLine& expected, size_t& position)
+{
+    const std::vector<CopiedLine>& lines = listing.Lines();
+    for (position = 0; position < lines.size(); ++position) {
+        const CopiedLine& line = lines[position];
+        if (line.protocol == expected.protocol && line.localPort == std::to_string(expected.localPort)
+            && line.remotePort == std::to_string(expected.remotePort))
+            return;
+    }
+    FAIL() << expected.what << " is not listed";
+}
+
+bool SamePath(const std::string& p, const std::string& q)
+{
+    return lstrcmpiA(p.c_str(), q.c_str()) == 0;
+}
+}
+
+TEST_F(QuorlSession, RowsOfTheHelpersOwnSocketsShowItsNameAndIdAndWithPathItsFullPath)
+{
+    ClipboardListing names;
+    ASSERT_NO_FATAL_FAILURE(CopyAll(names));
+    ClipboardListing paths;
+    Command(CMD_SHOW_PATH);
+    ASSERT_NO_FATAL_FAILURE(CopyAll(paths));
+    const std::string helperPath = ChildProcess::PathOf("EndpointsChild.exe");
+    for (const ExpectedLine& expected : OwnedHelperLines(listenerPort, clientPort, udpPort)) {
+        CopiedLine named;
+        CopiedLine pathed;
+        ASSERT_NO_FATAL_FAILURE(FindLine(names, expected, named));
+        ASSERT_NO_FATAL_FAILURE(FindLine(paths, expected, pathed));
+        EXPECT_EQ("EndpointsChild.exe", named.name) << expected.what;
+        EXPECT_EQ(std::to_string(helper.Id()), named.processId) << expected.what;
+        EXPECT_TRUE(SamePath(helperPath, pathed.name)) << expected.what << ": " << pathed.name;
+    }
+}
+
+TEST_F(QuorlSession, CopyLineCopiesTheRowTheUserSelected)
+{
+    ClipboardListing all;
+    ASSERT_NO_FATAL_FAILURE(CopyAll(all));
+    const ExpectedLine clientEnd = OwnedHelperLines(listenerPort, clientPort, udpPort)[0];
+    size_t position = 0;
+    ASSERT_NO_FATAL_FAILURE(FindPosition(all, clientEnd, position));
+    SelectRow(position);
+
+    ClipboardListing line;
+    ASSERT_NO_FATAL_FAILURE(CopyLine(line));
+    ASSERT_EQ(1u, line.Lines().size());
+    CopiedLine copied;
+    ASSERT_NO_FATAL_FAILURE(FindLine(line, clientEnd, copied));
+    EXPECT_EQ(std::to_string(helper.Id()), copied.processId);
+}
+
+TEST_F(QuorlSession, KillOnTheHelpersRowAsksAboutItsIdAndPathAndYesEndsItAndItsRows)
+{
+    ClipboardListing before;
+    ASSERT_NO_FATAL_FAILURE(CopyAll(before));
+    size_t position = 0;
+    ASSERT_NO_FATAL_FAILURE(FindPosition(before, OwnedHelperLines(listenerPort, clientPort, udpPort)[1], position));
+    SelectRow(position);
+    Command(CMD_KILL_PROCESS);
+
+    std::string question;
+    HWND box = WaitForMessageBox(question);
+    ASSERT_NE(nullptr, box) << "Kill asked nothing";
+    const std::string expected = "Kill process ID " + std::to_string(helper.Id()) + "?\r\n\r\n[";
+    EXPECT_EQ(expected, question.substr(0, expected.size()));
+    EXPECT_TRUE(SamePath(ChildProcess::PathOf("EndpointsChild.exe") + "]", question.substr(expected.size())))
+        << question;
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    DWORD exitCode = 0;
+    ASSERT_TRUE(helper.WaitForExit(10000, &exitCode)) << "the helper still runs after Yes";
+    EXPECT_EQ(0xDEADu, exitCode);
+
+    ClipboardListing after;
+    ASSERT_NO_FATAL_FAILURE(CopyAll(after));
+    for (const CopiedLine& line : after.Lines())
+        EXPECT_NE(std::to_string(helper.Id()), line.processId) << line.protocol << " " << line.localPort;
+}
+
+TEST_F(QuorlSession, PropertiesOnTheHelpersRowLeavesQuorlRunning)
+{
+    ClipboardListing before;
+    ASSERT_NO_FATAL_FAILURE(CopyAll(before));
+    size_t position = 0;
+    ASSERT_NO_FATAL_FAILURE(FindPosition(before, OwnedHelperLines(listenerPort, clientPort, udpPort)[0], position));
+    SelectRow(position);
+    Command(CMD_PROPERTIES);
+
+    ClipboardListing after;
+    ASSERT_NO_FATAL_FAILURE(CopyAll(after));
+    EXPECT_EQ(before.Lines().size(), after.Lines().size());
+    DWORD exitCode = 0;
+    EXPECT_FALSE(quorl.WaitForExit(0, &exitCode)) << "Quorl ended with " << exitCode;
+    CloseShellWindows();
+}

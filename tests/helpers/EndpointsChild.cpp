@@ -1,4 +1,5 @@
-// EndpointsChild: loopback TCP listener, established pair and UDP socket; reports ports, adds a listener per input line.
+// EndpointsChild: loopback TCP listener, established pair and UDP socket, each used for I/O once (so the system names
+// this process as their owner); reports ports, adds a listener per input line.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -61,13 +62,30 @@ unsigned short OpenListener(SocketSet& set, SOCKET* listener)
     return port && listen(*listener, 4) == 0 ? port : 0;
 }
 
+// Sends one byte from one connected socket and receives it on the other; answers whether it arrived.
+bool Exchange(SOCKET from, SOCKET to)
+{
+    char byte = 'q';
+    return send(from, &byte, 1, 0) == 1 && recv(to, &byte, 1, 0) == 1;
+}
+
+// Sends one datagram from a bound UDP socket to itself and receives it; answers whether it arrived.
+bool EchoToSelf(SOCKET datagram, unsigned short port)
+{
+    sockaddr_in self = Loopback(port);
+    char byte = 'q';
+    return sendto(datagram, &byte, 1, 0, reinterpret_cast<sockaddr*>(&self), sizeof(self)) == 1
+        && recv(datagram, &byte, 1, 0) == 1;
+}
+
 void Report(const char* text)
 {
     DWORD written = 0;
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, lstrlenA(text), &written, nullptr);
 }
 
-// Listener, client end connected to it, accepted server end and UDP socket; reports "listener client udp" ports.
+// Listener, client end connected to it, accepted server end and UDP socket, each connected end and the UDP socket
+// used once; reports "listener client udp" ports.
 int OpenEndpoints(SocketSet& set)
 {
     SOCKET listener;
@@ -77,8 +95,11 @@ int OpenEndpoints(SocketSet& set)
     SOCKET client = Keep(set, socket(AF_INET, SOCK_STREAM, 0));
     sockaddr_in server = Loopback(listenerPort);
     if (!listenerPort || !udpPort || client == INVALID_SOCKET
-        || connect(client, reinterpret_cast<sockaddr*>(&server), sizeof(server)) != 0
-        || Keep(set, accept(listener, nullptr, nullptr)) == INVALID_SOCKET)
+        || connect(client, reinterpret_cast<sockaddr*>(&server), sizeof(server)) != 0)
+        return 0;
+    SOCKET accepted = Keep(set, accept(listener, nullptr, nullptr));
+    if (accepted == INVALID_SOCKET || !Exchange(client, accepted) || !Exchange(accepted, client)
+        || !EchoToSelf(datagram, udpPort))
         return 0;
     char text[64];
     wsprintfA(text, "%u %u %u\n", listenerPort, LocalPort(client), udpPort);
