@@ -105,51 +105,71 @@ quorl_screenshot_windows() {
     import -window root -crop "$((right - left))x$((bottom - top))+${left}+${top}" +repage "$file"
 }
 
-# Live endpoints for screenshots: a TCP listener, both ends of a connection to it, and a UDP socket.
-QUORL_SAMPLE_SOCKETS='
-import socket, time
-listener = socket.socket()
-listener.bind(("127.0.0.1", 0))
-listener.listen()
-client = socket.create_connection(listener.getsockname())
-server, _ = listener.accept()
-udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-udp.bind(("127.0.0.1", 0))
-print("ready", flush=True)
-time.sleep(600)
-'
 QUORL_WINE_X11_KEY='HKCU\Software\Wine\X11 Driver'
 
-# For a screenshot run in the prepared prefix: a private Xvfb, window frames drawn by Wine (without a window manager the
-# captions show only then) and the sample sockets open (python3 needed); quorl_end_screenshot_session undoes it all.
-quorl_begin_screenshot_session() {
-    quorl_start_display
-    "$WINE" reg add "$QUORL_WINE_X11_KEY" /v Decorated /d N /f >/dev/null
+# Whether this machine runs 32-bit Wine; a kernel built without 32-bit support cannot.
+quorl_runs_32bit() {
+    "$WINE32" --version >/dev/null 2>&1
+}
+
+# Builds what a run of Quorl needs: the 32-bit release where this machine runs 32-bit programs, else the 64-bit build
+# (QUORL_PROGRAM and QUORL_LOADER), and the sample endpoints helper of the 64-bit tests (QUORL_SAMPLES).
+quorl_build_program() {
+    local tree64=$QUORL_ROOT/build/x86_64
+    if quorl_runs_32bit; then
+        quorl_build_targets i686 "$QUORL_ROOT/build/i686" Quorl
+        QUORL_PROGRAM=$QUORL_ROOT/build/i686/Quorl.exe
+        QUORL_LOADER=$WINE32
+        quorl_build_targets x86_64 "$tree64" EndpointsChild
+    else
+        echo "This machine does not run 32-bit programs: running the 64-bit build of Quorl."
+        quorl_build_targets x86_64 "$tree64" Quorl EndpointsChild
+        QUORL_PROGRAM=$tree64/Quorl.exe
+        QUORL_LOADER=$WINE
+    fi
+    QUORL_SAMPLES=$tree64/EndpointsChild.exe
+}
+
+# Sample endpoints owned by a Windows program: a listener, both ends of a connection to it, and a UDP socket, held
+# until quorl_stop_samples (or the end of the Wine session).
+quorl_start_samples() {
     local ready
-    exec {ready}< <(python3 -c "$QUORL_SAMPLE_SOCKETS")
-    QUORL_SOCKETS_PID=$!
+    exec {ready}< <("$WINE" "$QUORL_SAMPLES" hold)
+    QUORL_SAMPLES_PID=$!
     if ! read -r -t 30 -u "$ready" _; then
-        echo "The sample sockets did not open" >&2
+        echo "The sample endpoints did not open" >&2
         return 1
     fi
     exec {ready}<&-
 }
 
-# Ends the sockets, gives the window frames back to the window manager, and stops Wine and Xvfb.
-quorl_end_screenshot_session() {
-    if [ -n "${QUORL_SOCKETS_PID:-}" ]; then
-        kill "$QUORL_SOCKETS_PID" 2>/dev/null || true
-        wait "$QUORL_SOCKETS_PID" 2>/dev/null || true
+quorl_stop_samples() {
+    if [ -n "${QUORL_SAMPLES_PID:-}" ]; then
+        kill "$QUORL_SAMPLES_PID" 2>/dev/null || true
+        wait "$QUORL_SAMPLES_PID" 2>/dev/null || true
     fi
-    QUORL_SOCKETS_PID=""
+    QUORL_SAMPLES_PID=""
+}
+
+# For a screenshot run in the prepared prefix: a private Xvfb, window frames drawn by Wine (without a window manager the
+# captions show only then) and the sample endpoints open; quorl_end_screenshot_session undoes it all.
+quorl_begin_screenshot_session() {
+    quorl_start_display
+    "$WINE" reg add "$QUORL_WINE_X11_KEY" /v Decorated /d N /f >/dev/null
+    quorl_start_samples
+}
+
+# Ends the samples, gives the window frames back to the window manager, and stops Wine and Xvfb.
+quorl_end_screenshot_session() {
+    quorl_stop_samples
     "$WINE" reg delete "$QUORL_WINE_X11_KEY" /v Decorated /f >/dev/null 2>&1 || true
     quorl_stop_wine
     quorl_stop_display
 }
 
-# Starts Quorl.exe in the background (QUORL_PID) and waits for its main window (QUORL_WINDOW, its X id).
+# Starts QUORL_PROGRAM in the background (QUORL_PID) and waits for its main window (QUORL_WINDOW, its X id).
 quorl_start_program() {
-    "$WINE" "$1" &
+    "$QUORL_LOADER" "$QUORL_PROGRAM" &
     QUORL_PID=$!
     if ! QUORL_WINDOW=$(quorl_wait_for_window '^Quorl 1\.00  '); then
         echo "Quorl's window did not appear" >&2

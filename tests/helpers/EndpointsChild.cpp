@@ -1,11 +1,12 @@
 // EndpointsChild: loopback TCP listener, established pair and UDP socket, each used for I/O once (so the system names
-// this process as their owner); reports ports, adds a listener per input line.
+// this process as their owner); reports ports, then adds a listener per input line or only holds them.
 #include <winsock2.h>
 #include <windows.h>
 
 namespace {
 const int kMaxSockets = 16;
 const DWORD kLifetime = 120000;
+const DWORD kHoldTime = 3600000;
 const DWORD kPollInterval = 50;
 
 // Every socket the helper holds open, closed together at the end.
@@ -147,13 +148,21 @@ int ServeInput(SocketSet& set)
 }
 }
 
-int main()
+// With the argument "hold" (the sample endpoints of the run and screenshot scripts, whose input is no Windows pipe)
+// it only holds its endpoints for the hold time; otherwise it serves its input.
+int main(int argc, char** argv)
 {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 0), &data) != 0)
         return 1;
     SocketSet set = {};
-    int result = OpenEndpoints(set) ? ServeInput(set) : 2;
+    bool hold = argc > 1 && lstrcmpA(argv[1], "hold") == 0;
+    int result = 2;
+    if (OpenEndpoints(set)) {
+        if (hold)
+            Sleep(kHoldTime);
+        result = hold ? 0 : ServeInput(set);
+    }
     CloseAll(set);
     WSACleanup();
     return result;
