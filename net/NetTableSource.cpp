@@ -71,18 +71,26 @@ int WalkUdpRows(NetTableSource* source, const void* rows)
     return static_cast<int>(table->dwNumEntries);
 }
 
-// Reads a table in two calls (size query, then one fetch into a buffer of that size) and walks it.
+// Reads a table in two calls (size query, then a fetch into a buffer of that size) and walks it. A table that grew
+// in between answers ERROR_INSUFFICIENT_BUFFER; then both calls are repeated, a bounded number of times.
 template <class Fetch, class Walk>
 int ReadTable(Fetch fetch, Walk walk)
 {
-    DWORD size = 0;
-    fetch(nullptr, &size);
-    BYTE* buffer = new (std::nothrow) BYTE[size];
-    if (!buffer)
-        return 0;
-    int count = fetch(buffer, &size) == NO_ERROR ? walk(buffer) : 0;
-    delete[] buffer;
-    return count;
+    DWORD result = ERROR_INSUFFICIENT_BUFFER;
+    for (int attempt = 0; attempt < NetTableSource::kTableFetchAttempts && result == ERROR_INSUFFICIENT_BUFFER;
+         ++attempt) {
+        DWORD size = 0;
+        fetch(nullptr, &size);
+        BYTE* buffer = new (std::nothrow) BYTE[size];
+        if (!buffer)
+            return 0;
+        result = fetch(buffer, &size);
+        int count = result == NO_ERROR ? walk(buffer) : 0;
+        delete[] buffer;
+        if (result == NO_ERROR)
+            return count;
+    }
+    return 0;
 }
 
 // Reads a table that the system allocates on the process heap, walks it and frees it.
@@ -125,12 +133,13 @@ bool Matches(DWORD value, DWORD criterion)
     return criterion == 0 || value == criterion;
 }
 
-// Whether a row meets every non-zero field of the criteria row (ports in network order).
+// Whether a row meets every non-zero field of the criteria row (ports in network order). A port field holds the
+// port in its low 16 bits only; the upper half may hold anything.
 bool RowMatches(const MIB_TCPROW& row, const MIB_TCPROW& criteria)
 {
-    return Matches(row.dwLocalAddr, criteria.dwLocalAddr) && Matches(row.dwLocalPort, criteria.dwLocalPort) &&
-           Matches(row.dwRemoteAddr, criteria.dwRemoteAddr) && Matches(row.dwRemotePort, criteria.dwRemotePort) &&
-           Matches(row.dwState, criteria.dwState);
+    return Matches(row.dwLocalAddr, criteria.dwLocalAddr) && Matches(LOWORD(row.dwLocalPort), criteria.dwLocalPort) &&
+           Matches(row.dwRemoteAddr, criteria.dwRemoteAddr) &&
+           Matches(LOWORD(row.dwRemotePort), criteria.dwRemotePort) && Matches(row.dwState, criteria.dwState);
 }
 
 // Asks the system to delete every matching row of the fetched table; answers how many it deleted.
