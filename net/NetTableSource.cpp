@@ -31,6 +31,19 @@ const EntryPoint kEntryPoints[] = {
     {"GetExtendedUdpTable", &BindEntryPoint<&NetTableSource::getExtendedUdpTable>},
 };
 
+// Loads a library of the system directory by its full path, so that a file of that name elsewhere (beside the
+// program, say) is never taken in its place; null when it does not load.
+HMODULE LoadSystemLibrary(const char* fileName)
+{
+    char path[MAX_PATH];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    if (length == 0 || length + 1 + lstrlenA(fileName) >= MAX_PATH)
+        return nullptr;
+    path[length] = '\\';
+    lstrcpynA(path + length + 1, fileName, MAX_PATH - length - 1);
+    return LoadLibraryA(path);
+}
+
 const char* const kStateNames[] = {
     "",           "Closed",     "Listening", "SYN Sent",  "SYN Rcvd",  "Established", "FIN Wait1",
     "FIN Wait2",  "Close Wait", "Closing",   "Last ACK",  "Time Wait", "Delete TCB",
@@ -184,7 +197,7 @@ void NetTableSource::OnUdpEntry(DWORD, DWORD, DWORD)
 int NetTableSource::Start(int major, int minor)
 {
     Stop();
-    ipHlpApi = LoadLibraryA("Iphlpapi.dll");
+    ipHlpApi = LoadSystemLibrary("Iphlpapi.dll");
     for (const EntryPoint& entry : kEntryPoints)
         entry.bind(this, ipHlpApi ? GetProcAddress(ipHlpApi, entry.name) : nullptr);
     WSADATA data;
