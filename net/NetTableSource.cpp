@@ -89,18 +89,16 @@ int WalkUdpRows(NetTableSource* source, const void* rows)
 template <class Fetch, class Walk>
 int ReadTable(Fetch fetch, Walk walk)
 {
-    DWORD result = ERROR_INSUFFICIENT_BUFFER;
-    for (int attempt = 0; attempt < NetTableSource::kTableFetchAttempts && result == ERROR_INSUFFICIENT_BUFFER;
-         ++attempt) {
+    for (int attempt = 0; attempt < NetTableSource::kTableFetchAttempts; ++attempt) {
         DWORD size = 0;
         fetch(nullptr, &size);
         BYTE* buffer = new (std::nothrow) BYTE[size];
         if (!buffer)
             return 0;
-        result = fetch(buffer, &size);
+        DWORD result = fetch(buffer, &size);
         int count = result == NO_ERROR ? walk(buffer) : 0;
         delete[] buffer;
-        if (result == NO_ERROR)
+        if (result != ERROR_INSUFFICIENT_BUFFER)
             return count;
     }
     return 0;
@@ -150,9 +148,11 @@ bool Matches(DWORD value, DWORD criterion)
 // port in its low 16 bits only; the upper half may hold anything.
 bool RowMatches(const MIB_TCPROW& row, const MIB_TCPROW& criteria)
 {
-    return Matches(row.dwLocalAddr, criteria.dwLocalAddr) && Matches(LOWORD(row.dwLocalPort), criteria.dwLocalPort) &&
+    return Matches(row.dwLocalAddr, criteria.dwLocalAddr) &&
+           Matches(LOWORD(row.dwLocalPort), criteria.dwLocalPort) &&
            Matches(row.dwRemoteAddr, criteria.dwRemoteAddr) &&
-           Matches(LOWORD(row.dwRemotePort), criteria.dwRemotePort) && Matches(row.dwState, criteria.dwState);
+           Matches(LOWORD(row.dwRemotePort), criteria.dwRemotePort) &&
+           Matches(row.dwState, criteria.dwState);
 }
 
 // Asks the system to delete every matching row of the fetched table; answers how many it deleted.
