@@ -5,8 +5,10 @@
 #include "app/ClipboardExport.h"
 #include "app/MainWindow.h"
 #include "app/RefreshCycle.h"
+#include "app/ShellPath.h"
 #include "res/resource.h"
 #include <shellapi.h>
+#include <cstring>
 
 #ifndef _WIN64
 static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "SHELLEXECUTEINFOA of a 32-bit build");
@@ -86,18 +88,27 @@ void CloseCurrentConnection(HWND window)
     RefreshConnections();
 }
 
-// Opens the shell's property sheet of the current record's executable.
+// Whether the text names a file in a folder: the fixed names of the idle and system processes, and the bare file
+// names of the system's process list, do not.
+bool HasFolder(const char* path)
+{
+    return std::strchr(path, '\\') != nullptr;
+}
+
+// Opens the shell's property sheet of the current record's executable; a name without a folder has none.
 void ShowProperties(HWND)
 {
     const ConnectionRecord* record = CurrentRecord();
     char path[MAX_PATH];
-    if (!record || !app.processes.GetProcessPath(record->processId, path, MAX_PATH))
+    if (!record || !app.processes.GetProcessPath(record->processId, path, MAX_PATH) || !HasFolder(path))
         return;
+    char shellPath[MAX_PATH];
+    ShellPath::Map(path, shellPath, MAX_PATH);
     SHELLEXECUTEINFOA execute = {};
     execute.cbSize = sizeof(execute);
     execute.fMask = SEE_MASK_INVOKEIDLIST;
     execute.lpVerb = "properties";
-    execute.lpFile = path;
+    execute.lpFile = shellPath;
     ShellExecuteExA(&execute);
 }
 

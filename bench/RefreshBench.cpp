@@ -95,7 +95,7 @@ void Pump()
 // The processes running now, read before the snapshot is made up: this program and the Wine session's services.
 std::vector<DWORD> LiveProcesses()
 {
-    DWORD ids[ProcessInspector::kMaxProcesses];
+    DWORD ids[ProcessInspector::kInitialSnapshot];
     DWORD bytes = 0;
     app.processes.enumProcessesFn(ids, sizeof(ids), &bytes);
     return std::vector<DWORD>(ids, ids + bytes / sizeof(DWORD));

@@ -36,6 +36,22 @@ foreach(helper ${QUORL_TEST_HELPERS})
     list(APPEND QUORL_TEST_HELPER_TARGETS ${helperName})
 endforeach()
 
+# A program that loads the optional system libraries as Quorl does, in a folder of its own beside empty DLLs that
+# bear those libraries' names: the libraries bound must still be the system directory's.
+set(QUORL_STRAY_FOLDER ${CMAKE_BINARY_DIR}/stray)
+add_executable(SystemLibraryChild ${CMAKE_SOURCE_DIR}/tests/helpers/stray/SystemLibraryChild.cpp)
+quorl_target_options(SystemLibraryChild)
+target_link_libraries(SystemLibraryChild PRIVATE quorl_net quorl_proc)
+set_target_properties(SystemLibraryChild PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QUORL_STRAY_FOLDER})
+list(APPEND QUORL_TEST_HELPER_TARGETS SystemLibraryChild)
+foreach(library Iphlpapi psapi)
+    add_library(Stray${library} MODULE ${CMAKE_SOURCE_DIR}/tests/helpers/stray/StrayLibrary.cpp)
+    quorl_target_options(Stray${library})
+    set_target_properties(Stray${library} PROPERTIES OUTPUT_NAME ${library} PREFIX ""
+        LIBRARY_OUTPUT_DIRECTORY ${QUORL_STRAY_FOLDER})
+    list(APPEND QUORL_TEST_HELPER_TARGETS Stray${library})
+endforeach()
+
 quorl_test_suite(net_tests net quorl_net)
 quorl_test_suite(proc_tests proc quorl_proc)
 quorl_test_suite(ui_tests ui quorl_ui)
@@ -53,8 +69,12 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/QuorlRelease.exe
 add_custom_target(QuorlRelease DEPENDS ${CMAKE_BINARY_DIR}/QuorlRelease.exe)
 add_dependencies(app_tests QuorlRelease)
 # These start programs of the build folder through one shared class.
-foreach(suite proc_tests app_tests e2e_tests)
+foreach(suite net_tests proc_tests app_tests e2e_tests)
     target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/ChildProcess.cpp)
+endforeach()
+# These ask a program beside stray DLLs which libraries it bound.
+foreach(suite net_tests proc_tests)
+    target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/SystemLibraryProbe.cpp)
 endforeach()
 # These read what a copy put on the clipboard through one shared class.
 foreach(suite app_tests e2e_tests)

@@ -31,6 +31,19 @@ const EntryPoint kEntryPoints[] = {
     {"GetExtendedUdpTable", &BindEntryPoint<&NetTableSource::getExtendedUdpTable>},
 };
 
+// Loads a library of the system directory by its full path, so that a file of that name elsewhere (beside the
+// program, say) is never taken in its place; null when it does not load.
+HMODULE LoadSystemLibrary(const char* fileName)
+{
+    char path[MAX_PATH];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    if (length == 0 || length + 1 + lstrlenA(fileName) >= MAX_PATH)
+        return nullptr;
+    path[length] = '\\';
+    lstrcpynA(path + length + 1, fileName, MAX_PATH - length - 1);
+    return LoadLibraryA(path);
+}
+
 const char* const kStateNames[] = {
     "",           "Closed",     "Listening", "SYN Sent",  "SYN Rcvd",  "Established", "FIN Wait1",
     "FIN Wait2",  "Close Wait", "Closing",   "Last ACK",  "Time Wait", "Delete TCB",
@@ -71,18 +84,24 @@ int WalkUdpRows(NetTableSource* source, const void* rows)
     return static_cast<int>(table->dwNumEntries);
 }
 
-// Reads a table in two calls (size query, then one fetch into a buffer of that size) and walks it.
+// Reads a table in two calls (size query, then a fetch into a buffer of that size) and walks it. A table that grew
+// in between answers ERROR_INSUFFICIENT_BUFFER; then both calls are repeated, a bounded number of times.
 template <class Fetch, class Walk>
 int ReadTable(Fetch fetch, Walk walk)
 {
-    DWORD size = 0;
-    fetch(nullptr, &size);
-    BYTE* buffer = new (std::nothrow) BYTE[size];
-    if (!buffer)
-        return 0;
-    int count = fetch(buffer, &size) == NO_ERROR ? walk(buffer) : 0;
-    delete[] buffer;
-    return count;
+    for (int attempt = 0; attempt < NetTableSource::kTableFetchAttempts; ++attempt) {
+        DWORD size = 0;
+        fetch(nullptr, &size);
+        BYTE* buffer = new (std::nothrow) BYTE[size];
+        if (!buffer)
+            return 0;
+        DWORD result = fetch(buffer, &size);
+        int count = result == NO_ERROR ? walk(buffer) : 0;
+        delete[] buffer;
+        if (result != ERROR_INSUFFICIENT_BUFFER)
+            return count;
+    }
+    return 0;
 }
 
 // Reads a table that the system allocates on the process heap, walks it and frees it.
@@ -125,11 +144,14 @@ bool Matches(DWORD value, DWORD criterion)
     return criterion == 0 || value == criterion;
 }
 
-// Whether a row meets every non-zero field of the criteria row (ports in network order).
+// Whether a row meets every non-zero field of the criteria row (ports in network order). A port field holds the
+// port in its low 16 bits only; the upper half may hold anything.
 bool RowMatches(const MIB_TCPROW& row, const MIB_TCPROW& criteria)
 {
-    return Matches(row.dwLocalAddr, criteria.dwLocalAddr) && Matches(row.dwLocalPort, criteria.dwLocalPort) &&
-           Matches(row.dwRemoteAddr, criteria.dwRemoteAddr) && Matches(row.dwRemotePort, criteria.dwRemotePort) &&
+    return Matches(row.dwLocalAddr, criteria.dwLocalAddr) &&
+           Matches(LOWORD(row.dwLocalPort), criteria.dwLocalPort) &&
+           Matches(row.dwRemoteAddr, criteria.dwRemoteAddr) &&
+           Matches(LOWORD(row.dwRemotePort), criteria.dwRemotePort) &&
            Matches(row.dwState, criteria.dwState);
 }
 
@@ -175,7 +197,7 @@ void NetTableSource::OnUdpEntry(DWORD, DWORD, DWORD)
 int NetTableSource::Start(int major, int minor)
 {
     Stop();
-    ipHlpApi = LoadLibraryA("Iphlpapi.dll");
+    ipHlpApi = LoadSystemLibrary("Iphlpapi.dll");
     for (const EntryPoint& entry : kEntryPoints)
         entry.bind(this, ipHlpApi ? GetProcAddress(ipHlpApi, entry.name) : nullptr);
     WSADATA data;

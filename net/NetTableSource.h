@@ -17,6 +17,9 @@ public:
     typedef DWORD (WINAPI* GetExtendedUdpTableFn)(PVOID table, PDWORD size, BOOL sorted, ULONG family,
                                                   UDP_TABLE_CLASS tableClass, ULONG reserved);
 
+    // How many times a table read repeats its size query and fetch while the table outgrows the buffer.
+    enum { kTableFetchAttempts = 4 };
+
     NetTableSource();
     virtual ~NetTableSource();
     NetTableSource(const NetTableSource&) = delete;

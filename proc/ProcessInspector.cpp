@@ -1,5 +1,6 @@
 // ProcessInspector: snapshot, path lookup and termination of processes with the debug privilege switched on around each.
 #include "proc/ProcessInspector.h"
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +25,19 @@ bool BindEntryPoint(HMODULE module, const char* name, Function& entryPoint)
     FARPROC address = GetProcAddress(module, name);
     entryPoint = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
     return entryPoint != nullptr;
+}
+
+// Loads a library of the system directory by its full path, so that a file of that name elsewhere (beside the
+// program, say) is never taken in its place; null when it does not load.
+HMODULE LoadSystemLibrary(const char* fileName)
+{
+    char path[MAX_PATH];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    if (length == 0 || length + 1 + lstrlenA(fileName) >= MAX_PATH)
+        return nullptr;
+    path[length] = '\\';
+    lstrcpynA(path + length + 1, fileName, MAX_PATH - length - 1);
+    return LoadLibraryA(path);
 }
 
 // Writes the long form of path into buffer; where it fails or does not fit, the path itself cut to size - 1 characters.
@@ -80,11 +94,24 @@ int CopyFixedName(DWORD processId, char* buffer, int size)
     return 0;
 }
 
+// Copies the image file name that the system's process list gives the process; 0 when the list does not name it.
+int CopyImageName(const std::vector<ProcessInspector::ImageName>& imageNames, DWORD processId, char* buffer, int size)
+{
+    for (const ProcessInspector::ImageName& image : imageNames) {
+        if (image.processId == processId && !image.fileName.empty()) {
+            lstrcpynA(buffer, image.fileName.c_str(), size);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 ProcessInspector::ProcessInspector()
     : psapiModule(nullptr), enumProcessesFn(nullptr), enumProcessModulesFn(nullptr), getModuleFileNameExFn(nullptr),
-      queryFullProcessImageNameFn(nullptr), threadToken(nullptr), processIds(), processCount(0)
+      queryFullProcessImageNameFn(nullptr), createToolhelp32SnapshotFn(nullptr), process32FirstFn(nullptr),
+      process32NextFn(nullptr), threadToken(nullptr), processIds(), processCount(0), imageNames(), imageNamesTaken(0)
 {
 }
 
@@ -98,15 +125,20 @@ int ProcessInspector::Load()
 {
     if (psapiModule)
         return 0;
-    psapiModule = LoadLibraryA("psapi");
+    psapiModule = LoadSystemLibrary("psapi.dll");
     if (!psapiModule)
         return 0;
     if (!BindEntryPoint(psapiModule, "EnumProcesses", enumProcessesFn)
         || !BindEntryPoint(psapiModule, "EnumProcessModules", enumProcessModulesFn)
         || !BindEntryPoint(psapiModule, "GetModuleFileNameExA", getModuleFileNameExFn))
         return 0;
-    // Optional: systems before Vista lack it, and then paths come from the modules alone.
-    BindEntryPoint(GetModuleHandleA("kernel32"), "QueryFullProcessImageNameA", queryFullProcessImageNameFn);
+    // Optional: systems before Vista lack the image query, and then paths come from the modules alone; the process
+    // list names what neither can read.
+    HMODULE kernel = GetModuleHandleA("kernel32");
+    BindEntryPoint(kernel, "QueryFullProcessImageNameA", queryFullProcessImageNameFn);
+    BindEntryPoint(kernel, "CreateToolhelp32Snapshot", createToolhelp32SnapshotFn);
+    BindEntryPoint(kernel, "Process32First", process32FirstFn);
+    BindEntryPoint(kernel, "Process32Next", process32NextFn);
     threadToken = AcquireThreadToken();
     return 1;
 }
@@ -122,6 +154,9 @@ int ProcessInspector::Unload()
     enumProcessModulesFn = nullptr;
     getModuleFileNameExFn = nullptr;
     queryFullProcessImageNameFn = nullptr;
+    createToolhelp32SnapshotFn = nullptr;
+    process32FirstFn = nullptr;
+    process32NextFn = nullptr;
     threadToken = nullptr;
     return freed;
 }
@@ -169,21 +204,55 @@ int ProcessInspector::SetDebugPrivilege(HANDLE token, int enable)
     return GetLastError() == ERROR_SUCCESS;
 }
 
-// Takes a new snapshot of the process IDs; a failing enumeration keeps the previous one.
+// Takes a new snapshot of the process IDs, in a buffer that grows until the system leaves part of it unfilled;
+// a failing enumeration keeps the previous snapshot.
 DWORD ProcessInspector::RefreshProcessList()
 {
     if (!IsReady())
         return processCount;
     SetDebugPrivilege(threadToken, 1);
+    std::vector<DWORD> ids(kInitialSnapshot);
     DWORD bytesReturned = 0;
-    if (enumProcessesFn(processIds, sizeof(processIds), &bytesReturned))
-        processCount = bytesReturned / sizeof(DWORD);
+    BOOL listed;
+    for (;;) {
+        DWORD bytesGiven = static_cast<DWORD>(ids.size() * sizeof(DWORD));
+        listed = enumProcessesFn(ids.data(), bytesGiven, &bytesReturned);
+        if (!listed || bytesReturned < bytesGiven || ids.size() >= kSnapshotLimit)
+            break;
+        ids.resize(2 * ids.size());
+    }
+    if (listed) {
+        ids.resize(std::min<size_t>(ids.size(), bytesReturned / sizeof(DWORD)));
+        processIds.swap(ids);
+        processCount = static_cast<DWORD>(processIds.size());
+        imageNamesTaken = 0;
+    }
     SetDebugPrivilege(threadToken, 0);
     return processCount;
 }
 
-// Writes the long path of a snapshot process's executable, or the fixed name of the idle or system process;
-// 0 with the empty text when there is neither.
+// Reads the system's process list once for the current snapshot, where the system offers it.
+void ProcessInspector::TakeImageNames()
+{
+    if (imageNamesTaken)
+        return;
+    imageNamesTaken = 1;
+    imageNames.clear();
+    if (!createToolhelp32SnapshotFn || !process32FirstFn || !process32NextFn)
+        return;
+    HANDLE list = createToolhelp32SnapshotFn(TH32CS_SNAPPROCESS, 0);
+    if (list == INVALID_HANDLE_VALUE)
+        return;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = process32FirstFn(list, &entry); more; more = process32NextFn(list, &entry))
+        imageNames.push_back({entry.th32ProcessID, entry.szExeFile});
+    CloseHandle(list);
+}
+
+// Writes the long path of a snapshot process's executable, or the fixed name of the idle or system process, or else
+// the image file name that the system's process list gives a snapshot process; 0 with the empty text when there is
+// none of these.
 int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size)
 {
     if (size > 0)
@@ -192,13 +261,20 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size)
         return 0;
     SetDebugPrivilege(threadToken, 1);
     int named = 0;
+    bool listed = false;
     for (DWORD index = 0; index < processCount && !named; ++index) {
-        if (processIds[index] == processId)
-            named = NameFromModules(*this, processId, buffer, size)
-                || NameFromImage(queryFullProcessImageNameFn, processId, buffer, size);
+        if (processIds[index] != processId)
+            continue;
+        listed = true;
+        named = NameFromModules(*this, processId, buffer, size)
+            || NameFromImage(queryFullProcessImageNameFn, processId, buffer, size);
     }
     if (!named)
         named = CopyFixedName(processId, buffer, size);
+    if (!named && listed) {
+        TakeImageNames();
+        named = CopyImageName(imageNames, processId, buffer, size);
+    }
     SetDebugPrivilege(threadToken, 0);
     return named;
 }

@@ -1,6 +1,9 @@
 // ProcessInspector: process-ID snapshot, executable paths and termination, with the debug privilege around each.
 #pragma once
 #include <windows.h>
+#include <tlhelp32.h>
+#include <string>
+#include <vector>
 
 class ProcessInspector {
 public:
@@ -8,8 +11,17 @@ public:
     typedef BOOL (WINAPI* EnumProcessModulesFn)(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded);
     typedef DWORD (WINAPI* GetModuleFileNameExFn)(HANDLE process, HMODULE module, LPSTR path, DWORD size);
     typedef BOOL (WINAPI* QueryFullProcessImageNameFn)(HANDLE process, DWORD flags, LPSTR path, PDWORD size);
+    typedef HANDLE (WINAPI* CreateToolhelp32SnapshotFn)(DWORD flags, DWORD processId);
+    typedef BOOL (WINAPI* Process32Fn)(HANDLE snapshot, PROCESSENTRY32* entry);
 
-    enum { kMaxProcesses = 512 };
+    // Room for process IDs that a snapshot starts with; it doubles while EnumProcesses fills it, up to the limit.
+    enum { kInitialSnapshot = 512, kSnapshotLimit = 1 << 20 };
+
+    // A process's image file name as the system's process list gives it.
+    struct ImageName {
+        DWORD processId;
+        std::string fileName;
+    };
 
     ProcessInspector();
     virtual ~ProcessInspector();
@@ -24,13 +36,19 @@ public:
     DWORD RefreshProcessList();
     int GetProcessPath(DWORD processId, char* buffer, int size);
     int KillProcess(DWORD processId);
+    void TakeImageNames();
 
     HMODULE psapiModule;
     EnumProcessesFn enumProcessesFn;
     EnumProcessModulesFn enumProcessModulesFn;
     GetModuleFileNameExFn getModuleFileNameExFn;
     QueryFullProcessImageNameFn queryFullProcessImageNameFn;
+    CreateToolhelp32SnapshotFn createToolhelp32SnapshotFn;
+    Process32Fn process32FirstFn;
+    Process32Fn process32NextFn;
     HANDLE threadToken;
-    DWORD processIds[kMaxProcesses];
+    std::vector<DWORD> processIds;
     DWORD processCount;
+    std::vector<ImageName> imageNames;  // the system's process list, read at most once per snapshot
+    int imageNamesTaken;
 };

@@ -15,6 +15,9 @@ const WORD kListeningPort = 135;
 const WORD kIdleProcessPort = 445;
 const WORD kSystemPort = 139;
 const WORD kUdpPort = 53;
+const WORD kServicePort = 3389;
+// A service process that the test cannot open, which only the system's process list names.
+const DWORD kServiceProcess = 0x7FFF0000;
 
 std::string KillQuestion(DWORD processId, const std::string& path)
 {
@@ -42,8 +45,8 @@ void ExpectError(const MessageBoxWatcher::Sighting& box, HWND owner, const std::
     ExpectBox(box, owner, text, {IDOK}, IDI_ERROR);
 }
 
-// An established connection and a listener of the test itself, listeners of the idle and system processes, and a
-// UDP endpoint of the system; the plain tables list the same endpoints.
+// An established connection and a listener of the test itself, listeners of the idle and system processes and of
+// a service, and a UDP endpoint of the system; the plain tables list the same endpoints.
 void FillSystem()
 {
     DWORD self = GetCurrentProcessId();
@@ -52,7 +55,10 @@ void FillSystem()
         {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kListeningPort, Address(0, 0, 0, 0), 0, self},
         {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kIdleProcessPort, Address(0, 0, 0, 0), 0, 0},
         {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kSystemPort, Address(0, 0, 0, 0), 0, 4},
+        {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kServicePort, Address(0, 0, 0, 0), 0, kServiceProcess},
     };
+    fakeSystem.processIds = {0, 4, self, kServiceProcess};
+    fakeSystem.processNames = {{4, "System"}, {kServiceProcess, "svchost.exe"}};
     fakeSystem.plainTcp = fakeSystem.ownerTcp;
     fakeSystem.ownerUdp = {{Address(127, 0, 0, 1), kUdpPort, 4}};
     fakeSystem.plainUdp = fakeSystem.ownerUdp;
@@ -211,6 +217,7 @@ TEST_F(CommandsTest, KillAsksByIdAndBracketedPathAndNoLeavesTheListAsItWas)
         {"a process of the test", kListeningPort, GetCurrentProcessId(), ChildProcess::TestExecutablePath()},
         {"the idle process", kIdleProcessPort, 0, "System Idle Process"},
         {"the system", kSystemPort, 4, "System"},
+        {"a process only the system's process list names", kServicePort, kServiceProcess, "svchost.exe"},
     };
     FillSystem();
     OpenWindow();
@@ -384,6 +391,9 @@ const InapplicableCase kInapplicableCases[] = {
     {"CloseWithNoCurrentRow", CMD_CLOSE_CONNECTION, false, Current::BelowRows, 0},
     {"PropertiesOnARowWithoutOwner", CMD_PROPERTIES, true, Current::RowOfPort, kEstablishedPort},
     {"PropertiesWithNoCurrentRow", CMD_PROPERTIES, false, Current::BelowRows, 0},
+    {"PropertiesOfTheIdleProcess", CMD_PROPERTIES, false, Current::RowOfPort, kIdleProcessPort},
+    {"PropertiesOfTheSystem", CMD_PROPERTIES, false, Current::RowOfPort, kSystemPort},
+    {"PropertiesOfANameWithoutFolder", CMD_PROPERTIES, false, Current::RowOfPort, kServicePort},
 };
 
 void PrintTo(const InapplicableCase& inapplicable, std::ostream* out)

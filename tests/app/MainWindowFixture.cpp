@@ -133,6 +133,30 @@ BOOL WINAPI FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned)
     return TRUE;
 }
 
+// The process list: a real handle, so that closing it works, and the entries of fakeSystem.processNames.
+size_t nextProcessName = 0;
+
+HANDLE WINAPI FakeProcessList(DWORD, DWORD)
+{
+    return CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+BOOL WINAPI NextProcessName(HANDLE, PROCESSENTRY32* entry)
+{
+    if (nextProcessName >= fakeSystem.processNames.size())
+        return FALSE;
+    entry->th32ProcessID = fakeSystem.processNames[nextProcessName].first;
+    lstrcpynA(entry->szExeFile, fakeSystem.processNames[nextProcessName].second.c_str(), MAX_PATH);
+    ++nextProcessName;
+    return TRUE;
+}
+
+BOOL WINAPI FirstProcessName(HANDLE list, PROCESSENTRY32* entry)
+{
+    nextProcessName = 0;
+    return NextProcessName(list, entry);
+}
+
 void InstallFakes()
 {
     NetTableSource& collector = app.collector;
@@ -144,6 +168,9 @@ void InstallFakes()
     collector.getUdpTable = FakeUdpTable;
     collector.setTcpEntry = FakeSetTcpEntry;
     app.processes.enumProcessesFn = FakeEnumProcesses;
+    app.processes.createToolhelp32SnapshotFn = FakeProcessList;
+    app.processes.process32FirstFn = FirstProcessName;
+    app.processes.process32NextFn = NextProcessName;
 }
 
 // Puts the list wrapper and the snapshot back to how start-up leaves them.

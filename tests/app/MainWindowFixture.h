@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 #include "app/AppState.h"
 
@@ -27,6 +28,7 @@ struct FakeSystem {
     std::vector<FakeUdpRow> ownerUdp;
     std::vector<FakeUdpRow> plainUdp;
     std::vector<DWORD> processIds;           // the process snapshot
+    std::vector<std::pair<DWORD, std::string>> processNames;  // the system's process list: ID and image file name
     std::vector<MIB_TCPROW> deletedRows;     // rows handed to SetTcpEntry
     DWORD setTcpEntryResult = NO_ERROR;
 };

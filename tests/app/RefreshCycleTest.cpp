@@ -72,14 +72,17 @@ TEST_F(RefreshCycleTest, EachToggleRefreshesUnderTheNewFlagAndBothOffLeaveNothin
 TEST_F(RefreshCycleTest, PathToggleTurnsEveryProcessNameIntoItsFullPathAndBack)
 {
     const DWORD unnamed = 0x7FFFFFF0;
+    const DWORD service = 0x7FFFFFF4;  // a process that cannot be opened, named by the system's process list
     fakeSystem.processIds.push_back(unnamed);
+    fakeSystem.processIds.push_back(service);
+    fakeSystem.processNames = {{service, "svchost.exe"}};
     fakeSystem.ownerTcp = {Tcp(49200, MIB_TCP_STATE_ESTAB, GetCurrentProcessId()), Tcp(139, MIB_TCP_STATE_LISTEN, 4),
-                           Tcp(8080, MIB_TCP_STATE_LISTEN, unnamed)};
+                           Tcp(8080, MIB_TCP_STATE_LISTEN, unnamed), Tcp(135, MIB_TCP_STATE_LISTEN, service)};
     struct Step { int showFullPath; Texts namesByRecord; };
     const Step steps[] = {
-        {0, {"app_tests.exe", "System", ""}},
-        {1, {ChildProcess::TestExecutablePath(), "System", ""}},
-        {0, {"app_tests.exe", "System", ""}},
+        {0, {"app_tests.exe", "System", "", "svchost.exe"}},
+        {1, {ChildProcess::TestExecutablePath(), "System", "", "svchost.exe"}},
+        {0, {"app_tests.exe", "System", "", "svchost.exe"}},
     };
     OpenWindow();
     for (const Step& step : steps) {
@@ -87,7 +90,7 @@ TEST_F(RefreshCycleTest, PathToggleTurnsEveryProcessNameIntoItsFullPathAndBack)
             Command(CMD_SHOW_PATH);
         SCOPED_TRACE(testing::Message() << "showFullPath " << app.showFullPath);
         Texts names;
-        for (LPARAM index = 0; index < 3; ++index)
+        for (LPARAM index = 0; index < 4; ++index)
             names.push_back(CellText(RowOfRecord(index), 0));
         EXPECT_EQ(step.namesByRecord, names);
         EXPECT_EQ(std::to_string(unnamed), CellText(RowOfRecord(2), 6)) << "a nameless owner keeps its PID";

@@ -16,11 +16,14 @@ void FillTable(void* buffer, const std::vector<Row>& rows)
         std::memcpy(static_cast<BYTE*>(buffer) + sizeof(count), rows.data(), count * sizeof(Row));
 }
 
-// After a size query a growing table gains a row of each kind.
+// After a size query a growing table gains a row of each kind, as long as it has growths left.
 void GrowAfterSizeQuery()
 {
-    if (current->fetch != FakeFetch::kGrowsAfterSizeQuery)
+    ++current->sizeQueries;
+    if (current->fetch != FakeFetch::kGrowsAfterSizeQuery || current->growths == 0)
         return;
+    if (current->growths > 0)
+        --current->growths;
     current->tcp.push_back(current->tcp.empty() ? MIB_TCPROW_OWNER_PID{} : current->tcp.back());
     current->udp.push_back(current->udp.empty() ? MIB_UDPROW_OWNER_PID{} : current->udp.back());
 }

@@ -12,6 +12,8 @@ struct FakeTables {
     std::vector<MIB_TCPROW_OWNER_PID> tcp;
     std::vector<MIB_UDPROW_OWNER_PID> udp;
     FakeFetch fetch = FakeFetch::kServes;
+    int growths = -1;                               // size queries after which a growing table grows; -1: every one
+    int sizeQueries = 0;                            // table calls without a buffer
     const MIB_TCPROW_OWNER_PID* refused = nullptr;  // the TCP row whose deletion SetTcpEntry refuses
     std::vector<MIB_TCPROW> deleteRequests;         // rows passed to SetTcpEntry, in order
     int plainCalls = 0;

@@ -2,6 +2,8 @@
 #include "FakeIpHelper.h"
 #include "RecordingSource.h"
 #include <gtest/gtest.h>
+#include <iterator>
+#include <string>
 
 namespace {
 const DWORD kLoopback = IPv4(127, 0, 0, 1);
@@ -12,6 +14,16 @@ const MIB_TCPROW_OWNER_PID kConnections[] = {
     {MIB_TCP_STATE_ESTAB, kLoopback, WirePort(0x00, 0x50), kLoopback, WirePort(0xC3, 0x50), 4},
     {MIB_TCP_STATE_ESTAB, kLoopback, WirePort(0xC3, 0x50), kLoopback, WirePort(0x00, 0x50), 8},
     {MIB_TCP_STATE_TIME_WAIT, kLoopback, WirePort(0xC3, 0x51), IPv4(10, 0, 0, 2), WirePort(0x01, 0xBB), 0},
+};
+
+// The same rows as a system may give them: the upper half of every port field holds whatever was there.
+const MIB_TCPROW_OWNER_PID kConnectionsWithStalePortBytes[] = {
+    {MIB_TCP_STATE_LISTEN, IPv4(0, 0, 0, 0), WirePort(0x00, 0x50, 0xCC, 0xCC), IPv4(0, 0, 0, 0),
+     WirePort(0, 0, 0x12, 0x34), 4},
+    {MIB_TCP_STATE_ESTAB, kLoopback, WirePort(0x00, 0x50, 0xFF, 0xFF), kLoopback, WirePort(0xC3, 0x50, 0x01, 0x00), 4},
+    {MIB_TCP_STATE_ESTAB, kLoopback, WirePort(0xC3, 0x50, 0xAB, 0xCD), kLoopback, WirePort(0x00, 0x50, 0x00, 0x80), 8},
+    {MIB_TCP_STATE_TIME_WAIT, kLoopback, WirePort(0xC3, 0x51, 0x7F, 0x00), IPv4(10, 0, 0, 2),
+     WirePort(0x01, 0xBB, 0xEE, 0xEE), 0},
 };
 
 class NetTableCloseTest : public ::testing::Test {
@@ -28,6 +40,7 @@ protected:
 };
 }
 
+// Only the 16-bit port values count, so rows whose port fields carry stale upper bytes match alike.
 TEST_F(NetTableCloseTest, DeletesEveryMatchingRowWithStateDeleteTcb)
 {
     struct Case {
@@ -45,16 +58,27 @@ TEST_F(NetTableCloseTest, DeletesEveryMatchingRowWithStateDeleteTcb)
         {"an endpoint not in the table matches nothing", kLoopback, 80, kLoopback, 50002, 5, -1, 0, {}},
         {"a refused row is not counted, the rest still tried", 0, 0, 0, 0, 0, 1, 3, {0, 1, 2, 3}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        tables.tcp.assign(std::begin(kConnections), std::end(kConnections));
-        tables.deleteRequests.clear();
-        tables.refused = c.refusedRow < 0 ? nullptr : &kConnections[c.refusedRow];
-        EXPECT_EQ(c.deleted, source.CloseTcpConnection(c.localAddress, c.localPort, c.remoteAddress, c.remotePort,
-                                                       c.state));
-        ASSERT_EQ(c.requested.size(), tables.deleteRequests.size());
-        for (size_t i = 0; i < c.requested.size(); ++i)
-            EXPECT_EQ(Fields(kConnections[c.requested[i]], MIB_TCP_STATE_DELETE_TCB), Fields(tables.deleteRequests[i]));
+    struct Table {
+        const char* name;
+        const MIB_TCPROW_OWNER_PID* rows;
+    };
+    const Table tableKinds[] = {
+        {"clean port fields", kConnections},
+        {"port fields with stale upper bytes", kConnectionsWithStalePortBytes},
+    };
+    for (const Table& kind : tableKinds) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
+            tables.tcp.assign(kind.rows, kind.rows + std::size(kConnections));
+            tables.deleteRequests.clear();
+            tables.refused = c.refusedRow < 0 ? nullptr : &kind.rows[c.refusedRow];
+            EXPECT_EQ(c.deleted, source.CloseTcpConnection(c.localAddress, c.localPort, c.remoteAddress,
+                                                           c.remotePort, c.state));
+            ASSERT_EQ(c.requested.size(), tables.deleteRequests.size());
+            for (size_t i = 0; i < c.requested.size(); ++i)
+                EXPECT_EQ(Fields(kind.rows[c.requested[i]], MIB_TCP_STATE_DELETE_TCB),
+                          Fields(tables.deleteRequests[i]));
+        }
     }
     EXPECT_TRUE(source.calls.empty());
 }

@@ -122,43 +122,84 @@ TEST_F(NetTableEnumTest, OwnerTablesAreTriedXpFirstThenExtendedElseNothing)
     }
 }
 
-TEST_F(NetTableEnumTest, EmptyFailingOrGrownTablesAnswerZeroWithoutHooks)
+TEST_F(NetTableEnumTest, EmptyOrFailingTablesAnswerZeroWithoutHooksAndAreNotReadAgain)
 {
     struct Reader {
         const char* name;
         Operation run;
         int bindings;
-        bool twoCalls;
+        int sizeQueries;
     };
     const Reader readers[] = {
-        {"plain TCP", EnumTcp, kPlain, true},
-        {"plain UDP", EnumUdp, kPlain, true},
-        {"extended TCP", EnumTcpEx, kExtended, true},
-        {"extended UDP", EnumUdpEx, kExtended, true},
-        {"XP TCP", EnumTcpEx, kAllocate, false},
-        {"XP UDP", EnumUdpEx, kAllocate, false},
-        {"closing every connection", CloseEveryConnection, kPlain | kSetEntry, true},
+        {"plain TCP", EnumTcp, kPlain, 1},
+        {"plain UDP", EnumUdp, kPlain, 1},
+        {"extended TCP", EnumTcpEx, kExtended, 1},
+        {"extended UDP", EnumUdpEx, kExtended, 1},
+        {"XP TCP", EnumTcpEx, kAllocate, 0},
+        {"XP UDP", EnumUdpEx, kAllocate, 0},
+        {"closing every connection", CloseEveryConnection, kPlain | kSetEntry, 1},
     };
     struct Condition {
         const char* name;
         FakeFetch fetch;
         bool empty;
-        bool twoCallsOnly;
     };
     const Condition conditions[] = {
-        {"empty table", FakeFetch::kServes, true, false},
-        {"failing fetch", FakeFetch::kFails, false, false},
-        {"table grew after the size query", FakeFetch::kGrowsAfterSizeQuery, false, true},
+        {"empty table", FakeFetch::kServes, true},
+        {"failing fetch", FakeFetch::kFails, false},
     };
     for (const Reader& reader : readers) {
         for (const Condition& condition : conditions) {
-            if (condition.twoCallsOnly && !reader.twoCalls)
-                continue;
             SCOPED_TRACE(std::string(reader.name) + ", " + condition.name);
             Serve(reader.bindings, condition.fetch, condition.empty);
             EXPECT_EQ(0, reader.run(source));
             EXPECT_TRUE(source.calls.empty());
             EXPECT_TRUE(tables.deleteRequests.empty());
+            EXPECT_EQ(reader.sizeQueries, tables.sizeQueries);
+        }
+    }
+}
+
+// A busy system opens connections between the size query and the fetch: the read starts over while it may.
+TEST_F(NetTableEnumTest, ATableThatGrowsBeforeTheFetchIsReadAgainABoundedNumberOfTimes)
+{
+    struct Reader {
+        const char* name;
+        Operation run;
+        int bindings;
+        int rows;
+    };
+    const Reader readers[] = {
+        {"plain TCP", EnumTcp, kPlain, 3},
+        {"plain UDP", EnumUdp, kPlain, 2},
+        {"extended TCP", EnumTcpEx, kExtended, 3},
+        {"extended UDP", EnumUdpEx, kExtended, 2},
+        {"closing every connection", CloseEveryConnection, kPlain | kSetEntry, 3},
+    };
+    const int attempts = NetTableSource::kTableFetchAttempts;
+    struct Growth {
+        const char* name;
+        int growths;
+        int sizeQueries;
+        bool read;
+    };
+    const Growth growths[] = {
+        {"grew once", 1, 2, true},
+        {"grew before every attempt but the last", attempts - 1, attempts, true},
+        {"grows before every attempt", -1, attempts, false},
+    };
+    ASSERT_GE(attempts, 2);
+    ASSERT_LE(attempts, 10) << "a small fixed bound";
+    for (const Reader& reader : readers) {
+        for (const Growth& growth : growths) {
+            SCOPED_TRACE(std::string(reader.name) + ", " + growth.name);
+            Serve(reader.bindings, FakeFetch::kGrowsAfterSizeQuery);
+            tables.growths = growth.growths;
+            const int expected = growth.read ? reader.rows + growth.growths : 0;
+            EXPECT_EQ(expected, reader.run(source));
+            EXPECT_EQ(growth.sizeQueries, tables.sizeQueries);
+            const size_t handed = source.calls.size() + tables.deleteRequests.size();
+            EXPECT_EQ(static_cast<size_t>(expected), handed) << "every row of the table read, once";
         }
     }
 }

@@ -1,5 +1,6 @@
 // Starting and stopping: binding from the real library, a repeated start, a start that Winsock refuses.
 #include "FakeIpHelper.h"
+#include "SystemLibraryProbe.h"
 #include "net/NetTableSource.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -126,4 +127,15 @@ TEST(NetTableStart, RecordedErrorCarriesTheSystemTextWithoutItsLineFeed)
         EXPECT_EQ(full.substr(0, 511), source.errorText);
         ExpectNothingBound(source);
     }
+}
+
+// IP Helper comes from the system directory, also when a file of its name lies beside the program, where a load by
+// bare name would find it first.
+TEST(NetTableStart, BindsTheSystemsIpHelperNotAFileOfItsNameBesideTheProgram)
+{
+    const std::string stray = SystemLibraryProbe::StrayFile("Iphlpapi.dll");
+    ASSERT_TRUE(SystemLibraryProbe::SameFile(stray, SystemLibraryProbe::LoadedFile("Iphlpapi.dll")))
+        << "a load by bare name does not take " << stray << ", so nothing here could tell";
+    const std::string bound = SystemLibraryProbe::LoadedFile("net");
+    EXPECT_TRUE(SystemLibraryProbe::SameFile(SystemLibraryProbe::SystemFile("Iphlpapi.dll"), bound)) << bound;
 }

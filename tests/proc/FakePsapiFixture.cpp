@@ -9,6 +9,19 @@ namespace {
 HMODULE const kFakeExecutable = reinterpret_cast<HMODULE>(static_cast<INT_PTR>(0x400000));
 const char kUnwritten = '#';
 
+// The position of the next entry of the fake process list.
+size_t nextListEntry = 0;
+
+// Fills the entry from the fake process list's entry at the position, if there is one and the entry has its size.
+BOOL ListEntry(const std::vector<std::pair<DWORD, std::string>>& list, size_t position, PROCESSENTRY32* entry)
+{
+    if (entry->dwSize != sizeof(PROCESSENTRY32) || position >= list.size())
+        return FALSE;
+    entry->th32ProcessID = list[position].first;
+    lstrcpynA(entry->szExeFile, list[position].second.c_str(), MAX_PATH);
+    return TRUE;
+}
+
 } // namespace
 
 FakePsapiFixture::FakeState FakePsapiFixture::fake;
@@ -28,6 +41,13 @@ void FakePsapiFixture::SetUp()
 void FakePsapiFixture::BindImageQuery()
 {
     inspector.queryFullProcessImageNameFn = FakeQueryFullProcessImageName;
+}
+
+void FakePsapiFixture::BindProcessList()
+{
+    inspector.createToolhelp32SnapshotFn = FakeCreateToolhelp32Snapshot;
+    inspector.process32FirstFn = FakeProcess32First;
+    inspector.process32NextFn = FakeProcess32Next;
 }
 
 // Lets the fake enumeration report processIds and takes a snapshot through the inspector.
@@ -55,8 +75,16 @@ BOOL WINAPI FakePsapiFixture::FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* 
 {
     ++fake.enumCalls;
     fake.enumBytesGiven = bytes;
-    if (!fake.enumSucceeds)
+    if (fake.enumFailsAfter == 0)
         return FALSE;
+    if (fake.enumFailsAfter > 0)
+        --fake.enumFailsAfter;
+    if (fake.fillsEveryBuffer) {
+        for (DWORD index = 0; index < bytes / sizeof(DWORD); ++index)
+            ids[index] = 4 * (index + 1);
+        *bytesReturned = bytes;
+        return TRUE;
+    }
     DWORD copied = std::min<DWORD>(bytes, static_cast<DWORD>(fake.processIds.size() * sizeof(DWORD)));
     std::memcpy(ids, fake.processIds.data(), copied);
     *bytesReturned = copied;
@@ -97,4 +125,26 @@ BOOL WINAPI FakePsapiFixture::FakeQueryFullProcessImageName(HANDLE process, DWOR
     lstrcpynA(path, fake.imagePath.c_str(), *size);
     *size = lstrlenA(path);
     return TRUE;
+}
+
+// Takes the fake process list, counting every attempt; the handle is a real one, so that closing it can be checked.
+HANDLE WINAPI FakePsapiFixture::FakeCreateToolhelp32Snapshot(DWORD flags, DWORD processId)
+{
+    ++fake.processListsTaken;
+    if (!fake.processListOpens || flags != TH32CS_SNAPPROCESS || processId != 0)
+        return INVALID_HANDLE_VALUE;
+    fake.processListHandle = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return fake.processListHandle;
+}
+
+BOOL WINAPI FakePsapiFixture::FakeProcess32First(HANDLE list, PROCESSENTRY32* entry)
+{
+    fake.processListEntrySize = entry->dwSize;
+    nextListEntry = 0;
+    return list == fake.processListHandle && ListEntry(fake.processList, nextListEntry++, entry);
+}
+
+BOOL WINAPI FakePsapiFixture::FakeProcess32Next(HANDLE list, PROCESSENTRY32* entry)
+{
+    return list == fake.processListHandle && ListEntry(fake.processList, nextListEntry++, entry);
 }

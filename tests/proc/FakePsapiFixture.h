@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 #include "proc/ProcessInspector.h"
 
@@ -11,7 +12,8 @@ protected:
     // What the fakes answer and what they were asked; fresh for every test.
     struct FakeState {
         std::vector<DWORD> processIds;   // what EnumProcesses reports
-        BOOL enumSucceeds = TRUE;
+        int enumFailsAfter = -1;         // calls that succeed before every further one fails; -1: none fails
+        bool fillsEveryBuffer = false;   // reports a full buffer however large it is
         DWORD enumBytesGiven = 0;
         int enumCalls = 0;
         int moduleFailures = 0;          // module queries that fail before one succeeds; -1: every one fails
@@ -24,6 +26,11 @@ protected:
         int imageCalls = 0;
         DWORD imageFlags = ~0u;
         DWORD imageProcessId = 0;
+        std::vector<std::pair<DWORD, std::string>> processList;  // what the Toolhelp list reports
+        bool processListOpens = true;
+        int processListsTaken = 0;           // attempts to take the list
+        HANDLE processListHandle = nullptr;  // the handle of the last list taken
+        DWORD processListEntrySize = 0;      // the entry size the caller gave
     };
 
     // A lookup's answer, and whether it wrote nothing past the size it was given.
@@ -37,6 +44,7 @@ protected:
 
     void SetUp() override;
     void BindImageQuery();
+    void BindProcessList();
     DWORD TakeSnapshot(const std::vector<DWORD>& processIds);
     PathResult PathOf(DWORD processId, int size = MAX_PATH);
 
@@ -44,6 +52,9 @@ protected:
     static BOOL WINAPI FakeEnumProcessModules(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded);
     static DWORD WINAPI FakeGetModuleFileNameEx(HANDLE process, HMODULE module, LPSTR path, DWORD size);
     static BOOL WINAPI FakeQueryFullProcessImageName(HANDLE process, DWORD flags, LPSTR path, PDWORD size);
+    static HANDLE WINAPI FakeCreateToolhelp32Snapshot(DWORD flags, DWORD processId);
+    static BOOL WINAPI FakeProcess32First(HANDLE list, PROCESSENTRY32* entry);
+    static BOOL WINAPI FakeProcess32Next(HANDLE list, PROCESSENTRY32* entry);
 
     ProcessInspector inspector;
     const DWORD self = GetCurrentProcessId();

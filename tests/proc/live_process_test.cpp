@@ -121,6 +121,18 @@ TEST_F(LiveInspectorTest, WithoutAReadableModuleListTheImageQueryNamesTheProcess
     EXPECT_TRUE(SameFile(ChildProcess::TestExecutablePath(), path.second)) << path.second;
 }
 
+TEST_F(LiveInspectorTest, WithoutAnyPathTheSystemsProcessListGivesTheFileName)
+{
+    ASSERT_NE(nullptr, inspector.createToolhelp32SnapshotFn);
+    inspector.enumProcessModulesFn = UnreadableModules;
+    inspector.queryFullProcessImageNameFn = nullptr;
+    inspector.RefreshProcessList();
+    auto path = PathOf(self);
+    EXPECT_EQ(1, path.first);
+    const std::string own = ChildProcess::TestExecutablePath();
+    EXPECT_EQ(0, lstrcmpiA(own.substr(own.find_last_of('\\') + 1).c_str(), path.second.c_str())) << path.second;
+}
+
 TEST_F(LiveInspectorTest, AChildIsNamedOnlyOnceASnapshotListsIt)
 {
     inspector.RefreshProcessList();
@@ -151,7 +163,7 @@ TEST_F(LiveInspectorTest, AnInspectorThatIsNotReadyKillsNothing)
 {
     ASSERT_NO_FATAL_FAILURE(StartIdleChild());
     ProcessInspector unbound;
-    unbound.processIds[0] = child.Id();
+    unbound.processIds = {child.Id()};
     unbound.processCount = 1;
     EXPECT_EQ(0, unbound.KillProcess(child.Id()));
     EXPECT_TRUE(ChildRunning());

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include "FakePsapiFixture.h"
+#include "SystemLibraryProbe.h"
 
 using AnyFunction = void (*)();
 
@@ -12,7 +13,7 @@ static AnyFunction AsAny(Function function)
     return reinterpret_cast<AnyFunction>(function);
 }
 
-TEST(InspectorConstruction, LeavesEveryFieldEmptyAndTheSnapshotZeroFilled)
+TEST(InspectorConstruction, LeavesEveryFieldEmptyAndTheSnapshotEmpty)
 {
     alignas(ProcessInspector) unsigned char storage[sizeof(ProcessInspector)];
     std::memset(storage, 0xCD, sizeof(storage));
@@ -22,10 +23,14 @@ TEST(InspectorConstruction, LeavesEveryFieldEmptyAndTheSnapshotZeroFilled)
     EXPECT_EQ(nullptr, AsAny(inspector->enumProcessModulesFn));
     EXPECT_EQ(nullptr, AsAny(inspector->getModuleFileNameExFn));
     EXPECT_EQ(nullptr, AsAny(inspector->queryFullProcessImageNameFn));
+    EXPECT_EQ(nullptr, AsAny(inspector->createToolhelp32SnapshotFn));
+    EXPECT_EQ(nullptr, AsAny(inspector->process32FirstFn));
+    EXPECT_EQ(nullptr, AsAny(inspector->process32NextFn));
     EXPECT_EQ(nullptr, inspector->threadToken);
     EXPECT_EQ(0u, inspector->processCount);
-    const DWORD* ids = inspector->processIds;
-    EXPECT_TRUE(std::all_of(ids, ids + ProcessInspector::kMaxProcesses, [](DWORD id) { return id == 0; }));
+    EXPECT_TRUE(inspector->processIds.empty());
+    EXPECT_TRUE(inspector->imageNames.empty());
+    EXPECT_EQ(0, inspector->imageNamesTaken);
     EXPECT_FALSE(inspector->IsReady());
     inspector->~ProcessInspector();
 }
@@ -42,6 +47,10 @@ static const Binding kBindings[] = {
     {"psapi", "GetModuleFileNameExA", [](const ProcessInspector& p) { return AsAny(p.getModuleFileNameExFn); }},
     {"kernel32", "QueryFullProcessImageNameA",
      [](const ProcessInspector& p) { return AsAny(p.queryFullProcessImageNameFn); }},
+    {"kernel32", "CreateToolhelp32Snapshot",
+     [](const ProcessInspector& p) { return AsAny(p.createToolhelp32SnapshotFn); }},
+    {"kernel32", "Process32First", [](const ProcessInspector& p) { return AsAny(p.process32FirstFn); }},
+    {"kernel32", "Process32Next", [](const ProcessInspector& p) { return AsAny(p.process32NextFn); }},
 };
 
 TEST(InspectorLoad, BindsTheEntryPointsByNameAndOpensTheThreadToken)
@@ -60,6 +69,17 @@ TEST(InspectorLoad, BindsTheEntryPointsByNameAndOpensTheThreadToken)
     ASSERT_TRUE(GetTokenInformation(inspector.threadToken, TokenType, &type, sizeof(type), &length));
     EXPECT_EQ(TokenImpersonation, type);
     EXPECT_TRUE(inspector.IsReady());
+}
+
+// The process-status library comes from the system directory, also when a file of its name lies beside the
+// program, where a load by bare name would find it first.
+TEST(InspectorLoad, BindsTheSystemsLibraryNotAFileOfItsNameBesideTheProgram)
+{
+    const std::string stray = SystemLibraryProbe::StrayFile("psapi.dll");
+    ASSERT_TRUE(SystemLibraryProbe::SameFile(stray, SystemLibraryProbe::LoadedFile("psapi")))
+        << "a load by bare name does not take " << stray << ", so nothing here could tell";
+    const std::string bound = SystemLibraryProbe::LoadedFile("proc");
+    EXPECT_TRUE(SystemLibraryProbe::SameFile(SystemLibraryProbe::SystemFile("psapi.dll"), bound)) << bound;
 }
 
 TEST(InspectorLoad, ASecondLoadAnswersZeroAndChangesNothing)
@@ -125,6 +145,8 @@ class NotReadyTest : public FakePsapiFixture, public testing::WithParamInterface
 TEST_P(NotReadyTest, AnswersZeroAndTouchesNeitherSnapshotNorProcesses)
 {
     BindImageQuery();
+    BindProcessList();
+    fake.processList = {{self, "proc_tests.exe"}, {4, "System"}};
     TakeSnapshot({self, 0, 4});
     GetParam().remove(inspector);
     EXPECT_FALSE(inspector.IsReady());
@@ -140,6 +162,7 @@ TEST_P(NotReadyTest, AnswersZeroAndTouchesNeitherSnapshotNorProcesses)
     }
     EXPECT_EQ(0, fake.moduleCalls);
     EXPECT_EQ(0, fake.imageCalls);
+    EXPECT_EQ(0, fake.processListsTaken);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithoutOneBinding, NotReadyTest, testing::ValuesIn(kRemovals),

@@ -167,3 +167,76 @@ TEST_F(ProcessPathTest, TheImageQueryNamesWhatTheModuleCallsCannot)
         }
     }
 }
+
+// A snapshot process that cannot be opened, one that the process list leaves out, and one that it names though the
+// snapshot does not list it; none of them is a running process.
+static const DWORD kServiceProcess = 0x7FFF0000;
+static const DWORD kUnnamedProcess = 0x7FFF0004;
+static const DWORD kUnlistedProcess = 0x7FFF0008;
+
+// Where no path can be read, the system's process list gives the image file name of a snapshot process.
+struct ListNameCase {
+    const char* name;
+    DWORD processId;
+    bool readable;
+    int size;
+    int expectedResult;
+    const char* expected;  // null: the module path
+};
+
+TEST_F(ProcessPathTest, WithoutAPathTheSystemsProcessListNamesASnapshotProcess)
+{
+    const ListNameCase cases[] = {
+        {"a readable process keeps its full path", self, true, MAX_PATH, 1, nullptr},
+        {"an unreadable process gets its image file name", self, false, MAX_PATH, 1, "proc_tests.exe"},
+        {"a process that cannot be opened gets it too", kServiceProcess, false, MAX_PATH, 1, "svchost.exe"},
+        {"the image file name cut to the buffer", kServiceProcess, false, 5, 1, "svch"},
+        {"the idle process keeps its fixed name", 0, false, MAX_PATH, 1, "System Idle Process"},
+        {"a process the list leaves out has no name", kUnnamedProcess, false, MAX_PATH, 0, ""},
+        {"a process the snapshot does not list has no name", kUnlistedProcess, false, MAX_PATH, 0, ""},
+    };
+    BindImageQuery();
+    BindProcessList();
+    fake.processList = {{0, "[System Process]"}, {4, "System"}, {self, "proc_tests.exe"},
+                        {kServiceProcess, "svchost.exe"}, {kUnlistedProcess, "lsass.exe"}};
+    TakeSnapshot({0, 4, self, kServiceProcess, kUnnamedProcess});
+    for (const ListNameCase& check : cases) {
+        SCOPED_TRACE(check.name);
+        fake.moduleFailures = check.readable ? 0 : -1;
+        fake.imageSucceeds = check.readable;
+        PathResult path = PathOf(check.processId, check.size);
+        EXPECT_EQ(check.expectedResult, path.result);
+        EXPECT_EQ(check.expected ? check.expected : fake.modulePath, path.text);
+        EXPECT_TRUE(path.stayedWithinSize);
+    }
+}
+
+TEST_F(ProcessPathTest, TheProcessListIsTakenAtMostOncePerSnapshotAndClosed)
+{
+    BindProcessList();
+    fake.processList = {{self, "before.exe"}, {kServiceProcess, "svchost.exe"}};
+    TakeSnapshot({self, kServiceProcess, kUnnamedProcess});
+    EXPECT_EQ(fake.modulePath, PathOf(self).text);
+    EXPECT_EQ(0, fake.processListsTaken) << "taken although every path could be read";
+
+    fake.moduleFailures = -1;
+    EXPECT_EQ("before.exe", PathOf(self).text);
+    EXPECT_EQ("svchost.exe", PathOf(kServiceProcess).text);
+    EXPECT_EQ(0, PathOf(kUnnamedProcess).result);
+    EXPECT_EQ(1, fake.processListsTaken);
+    EXPECT_EQ(sizeof(PROCESSENTRY32), fake.processListEntrySize);
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(fake.processListHandle, &flags)) << "the list's handle is still open";
+
+    fake.processList = {{self, "after.exe"}};
+    TakeSnapshot({self, kServiceProcess});
+    EXPECT_EQ("after.exe", PathOf(self).text);
+    EXPECT_EQ(0, PathOf(kServiceProcess).result);
+    EXPECT_EQ(2, fake.processListsTaken);
+
+    fake.processListOpens = false;
+    TakeSnapshot({self});
+    EXPECT_EQ(0, PathOf(self).result);
+    EXPECT_EQ(0, PathOf(self).result);
+    EXPECT_EQ(3, fake.processListsTaken) << "a list that did not open is not asked again for the same snapshot";
+}

@@ -1,0 +1,55 @@
+// ShellPath: the system folder of a 32-bit process on 64-bit Windows, reached through its "Sysnative" alias.
+#include "app/ShellPath.h"
+#include <cstdio>
+
+namespace {
+const char kSysnative[] = "\\Sysnative";
+
+ShellPath::IsWow64ProcessFn BindIsWow64Process()
+{
+    FARPROC address = GetProcAddress(GetModuleHandleA("kernel32"), "IsWow64Process");
+    return reinterpret_cast<ShellPath::IsWow64ProcessFn>(reinterpret_cast<void (*)()>(address));
+}
+
+// Whether this process runs under the 32-bit emulation of 64-bit Windows, which redirects the system folder.
+bool IsRedirected()
+{
+    BOOL wow64 = FALSE;
+    return ShellPath::isWow64ProcessFn && ShellPath::isWow64ProcessFn(GetCurrentProcess(), &wow64) && wow64;
+}
+
+// The part of path after the system folder, from the backslash that ends the folder on; null when path does not lie
+// under the system folder. Case is ignored.
+const char* BelowSystemFolder(const char* path)
+{
+    char system[MAX_PATH];
+    UINT length = GetSystemDirectoryA(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || static_cast<UINT>(lstrlenA(path)) <= length || path[length] != '\\')
+        return nullptr;
+    int same = CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path, length, system, length) == CSTR_EQUAL;
+    return same ? path + length : nullptr;
+}
+
+// Writes the Windows folder's "Sysnative" alias followed by rest into shellPath; 0 when that does not fit.
+int WriteThroughSysnative(const char* rest, char* shellPath, int size)
+{
+    char windows[MAX_PATH];
+    UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH
+        || static_cast<int>(length) + lstrlenA(kSysnative) + lstrlenA(rest) >= size)
+        return 0;
+    _snprintf(shellPath, size, "%s%s%s", windows, kSysnative, rest);
+    return 1;
+}
+}
+
+ShellPath::IsWow64ProcessFn ShellPath::isWow64ProcessFn = BindIsWow64Process();
+
+void ShellPath::Map(const char* path, char* shellPath, int size)
+{
+    if (size <= 0)
+        return;
+    const char* rest = IsRedirected() ? BelowSystemFolder(path) : nullptr;
+    if (!rest || !WriteThroughSysnative(rest, shellPath, size))
+        lstrcpynA(shellPath, path, size);
+}

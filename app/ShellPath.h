@@ -1,0 +1,16 @@
+// ShellPath: the path to hand the shell for a file of the process list, past the 32-bit file-system redirection.
+#pragma once
+#include <windows.h>
+
+class ShellPath {
+public:
+    typedef BOOL (WINAPI* IsWow64ProcessFn)(HANDLE process, PBOOL wow64);
+
+    // Writes into shellPath (size characters) the path under which the shell finds the file that path names: in a
+    // 32-bit process on 64-bit Windows, a path under the system folder goes through the folder's "Sysnative" alias,
+    // which the redirection to SysWOW64 leaves alone; any other path, or one that would not fit, as it is.
+    static void Map(const char* path, char* shellPath, int size);
+
+    // IsWow64Process of kernel32, bound by name when the program starts; null where the system lacks it.
+    static IsWow64ProcessFn isWow64ProcessFn;
+};
