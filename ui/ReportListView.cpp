@@ -333,6 +333,13 @@ int ReportListView::FindItemByParam(LPARAM itemData) const
     return static_cast<int>(SendMessageA(control, LVM_FINDITEMA, fromTop, reinterpret_cast<LPARAM>(&find)));
 }
 
+// Answers the bounds of a row in the control's client coordinates; 0 when the control has no such row.
+int ReportListView::GetItemRect(int position, RECT* rect) const
+{
+    rect->left = LVIR_BOUNDS;
+    return static_cast<int>(SendMessageA(control, LVM_GETITEMRECT, position, reinterpret_cast<LPARAM>(rect)));
+}
+
 // Turns the control's notifications into hook calls; answers 0 for a notification from any other window.
 int ReportListView::HandleNotify(WPARAM, NMHDR* header)
 {

@@ -47,6 +47,7 @@ public:
     int SelectItem(int position, int select);
     int SelectItemByParam(LPARAM itemData, int select);
     int FindItemByParam(LPARAM itemData) const;
+    int GetItemRect(int position, RECT* rect) const;
     int CurrentItem() const;
     int IsSortAscending(int column) const;
     int SetSortAscending(int column, int value);
