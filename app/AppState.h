@@ -25,6 +25,7 @@ struct AppState {
     HIMAGELIST rowImages;
     HIMAGELIST toolbarImages;
     RECT lastWindowRect;
+    int comStarted;     // start-up joined COM on this thread, so shut-down leaves it
     // Constructed in this order before WinMain runs, destroyed in reverse after it returns.
     ConnectionCollector collector;
     ProcessInspector processes;

@@ -15,10 +15,11 @@ static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "SHELLEXECUTEINFOA of a 32-bit bu
 #endif
 
 namespace {
-// The record behind the current row, or null.
+// The record behind the current row, or null when no row is current.
 const ConnectionRecord* CurrentRecord()
 {
-    return app.connections.At(app.connectionList.GetItemParam(app.connectionList.CurrentItem()));
+    const int position = app.connectionList.CurrentItem();
+    return position >= 0 ? app.connections.At(app.connectionList.GetItemParam(position)) : nullptr;
 }
 
 // Asks a Yes/No question over the main window; 1 for Yes.
@@ -117,8 +118,11 @@ void ShowAbout(HWND)
     DialogBoxParamA(app.instance, MAKEINTRESOURCEA(IDD_ABOUT), nullptr, AboutDialogProc, 0);
 }
 
+// Copies the current row; without one the clipboard keeps what it held.
 void CopyLine(HWND)
 {
+    if (!CurrentRecord())
+        return;
     int position = app.connectionList.CurrentItem();
     CopyRowsToClipboard(position, position + 1);
 }

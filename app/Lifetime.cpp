@@ -2,6 +2,7 @@
 #include "app/Lifetime.h"
 #include "app/AppState.h"
 #include "res/resource.h"
+#include <objbase.h>
 
 #ifndef _WIN64
 static_assert(sizeof(WNDCLASSEXA) == 48, "WNDCLASSEXA of a 32-bit build");
@@ -19,6 +20,8 @@ int AppStartup()
     app.refreshing = 0;
     if (!app.collector.Start(2, 0))
         return 0;
+    // The shell's property sheet needs COM on this thread, in a single-threaded apartment.
+    app.comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     INITCOMMONCONTROLSEX controls = {};
     controls.dwSize = sizeof(controls);
     controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES;
@@ -32,7 +35,7 @@ int AppStartup()
     return 1;
 }
 
-// Releases what start-up and the main window left to the application.
+// Releases what start-up and the main window left to the application, COM last.
 void AppShutdown()
 {
     if (app.toolbarImages)
@@ -42,6 +45,9 @@ void AppShutdown()
     if (app.largeIcon)
         DestroyIcon(app.largeIcon);
     UnregisterMainWindowClass();
+    if (app.comStarted)
+        CoUninitialize();
+    app.comStarted = 0;
 }
 
 // Registers "Quorl": the system dialog class with the program's instance and icon.

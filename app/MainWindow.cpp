@@ -3,6 +3,8 @@
 #include "app/AppState.h"
 #include "app/Commands.h"
 #include "res/resource.h"
+#include <windowsx.h>
+#include <algorithm>
 
 #ifndef _WIN64
 static_assert(sizeof(TBBUTTON) == 20, "TBBUTTON of a 32-bit build");
@@ -30,6 +32,28 @@ const TBBUTTON kToolbarButtons[] = {
     {8, CMD_ABOUT, TBSTATE_ENABLED, TBSTYLE_BUTTON, {0}, 0, 8},
 };
 const int kToolbarButtonCount = sizeof(kToolbarButtons) / sizeof(kToolbarButtons[0]);
+
+// Shows the context menu with its top-left corner at a screen point; either mouse button chooses.
+void TrackContextMenu(POINT corner)
+{
+    TrackPopupMenu(GetSubMenu(app.contextMenu, 0), TPM_RIGHTBUTTON, corner.x, corner.y, 0, app.mainWindow, nullptr);
+}
+
+// Where the keyboard opens the context menu, in screen coordinates: below the current row, at the left edge of
+// the list, or the list's top-left corner when no row is current. A row scrolled out of sight gives the nearest
+// edge of the list.
+POINT KeyboardMenuCorner()
+{
+    RECT client = {};
+    GetClientRect(app.listWindow, &client);
+    RECT row = {};
+    POINT corner = {client.left, client.top};
+    const int current = app.connectionList.CurrentItem();
+    if (current >= 0 && app.connectionList.GetItemRect(current, &row))
+        corner.y = std::min(std::max(row.bottom, client.top), client.bottom);
+    ClientToScreen(app.listWindow, &corner);
+    return corner;
+}
 
 char sharedText[MAX_PATH];
 
@@ -111,6 +135,16 @@ INT_PTR OnSize(HWND hwnd)
     return TRUE;
 }
 
+// Opens the context menu from the keyboard (Shift+F10, the Menu key), which sends the position (-1, -1). A mouse
+// right-click has already shown it at the cursor, so its message is left to the default handling.
+INT_PTR OnContextMenu(LPARAM position)
+{
+    if (GET_X_LPARAM(position) != -1 || GET_Y_LPARAM(position) != -1)
+        return FALSE;
+    TrackContextMenu(KeyboardMenuCorner());
+    return TRUE;
+}
+
 INT_PTR OnGetMinMaxInfo(MINMAXINFO* limits)
 {
     limits->ptMinTrackSize.x = 540;
@@ -126,6 +160,7 @@ INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_COMMAND:       return ExecuteCommand(hwnd, LOWORD(wParam));
     case WM_NOTIFY:        return OnNotify(wParam, reinterpret_cast<NMHDR*>(lParam));
     case WM_SIZE:          return OnSize(hwnd);
+    case WM_CONTEXTMENU:   return OnContextMenu(lParam);
     case WM_GETMINMAXINFO: return OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
     case WM_CLOSE:         EndDialog(hwnd, lParam); return TRUE;
     }
@@ -149,7 +184,7 @@ void ShowContextMenu()
 {
     POINT cursor;
     GetCursorPos(&cursor);
-    TrackPopupMenu(GetSubMenu(app.contextMenu, 0), TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, app.mainWindow, nullptr);
+    TrackContextMenu(cursor);
 }
 
 // Enables the close command for an established TCP row and greys it for any other.

@@ -46,20 +46,33 @@ void SortByClickedColumn(ReportListView& view, NMHDR* header)
     view.OnColumnSorted(column);
 }
 
-// A state change that leaves a row selected makes it the current row; every other change is ignored.
+// Whether the control shows the row selected.
+bool IsSelected(HWND control, int position)
+{
+    return (SendMessageA(control, LVM_GETITEMSTATE, position, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+}
+
+// A row that becomes selected becomes the current row and goes to the hook; the current row losing its selection
+// leaves none current; every other change is ignored.
 void TrackSelection(ReportListView& view, NMHDR* header)
 {
     const NMLISTVIEW& change = *reinterpret_cast<NMLISTVIEW*>(header);
-    if (!(change.uChanged & LVIF_STATE) || !(change.uNewState & LVIS_SELECTED)) return;
-    view.currentItem = change.iItem;
-    view.OnItemSelected(change.iItem);
+    if (!(change.uChanged & LVIF_STATE)) return;
+    if (change.uNewState & LVIS_SELECTED) {
+        view.currentItem = change.iItem;
+        view.OnItemSelected(change.iItem);
+    } else if ((change.uOldState & LVIS_SELECTED) && change.iItem == view.currentItem) {
+        view.currentItem = -1;
+    }
 }
 
-// A click of any kind makes its row (-1 for none) current and goes to the click's hook.
+// A click of any kind goes to its hook with the row it hit (-1 for none). A click on no row leaves none current and
+// one that left its row selected makes that row current; after any other click (Ctrl+click on the selected row) the
+// selection changes have already told which row is current.
 void TrackClick(ReportListView& view, NMHDR* header, void (ReportListView::*hook)(int))
 {
     const int position = reinterpret_cast<NMITEMACTIVATE*>(header)->iItem;
-    view.currentItem = position;
+    if (position < 0 || IsSelected(view.control, position)) view.currentItem = position;
     (view.*hook)(position);
 }
 }
@@ -219,9 +232,12 @@ int ReportListView::InsertItem(const char* text, int position, int image, LPARAM
     return static_cast<int>(SendMessageA(control, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
+// Removes every row; with no row selected, none is current.
 int ReportListView::DeleteAllItems()
 {
-    return static_cast<int>(SendMessageA(control, LVM_DELETEALLITEMS, 0, 0));
+    const int answer = static_cast<int>(SendMessageA(control, LVM_DELETEALLITEMS, 0, 0));
+    currentItem = -1;
+    return answer;
 }
 
 int ReportListView::GetItemCount() const
@@ -238,7 +254,8 @@ LPARAM ReportListView::GetItemParam(int position) const
     return SendMessageA(control, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : -1;
 }
 
-// Selects or deselects a row, which becomes the current row either way.
+// Selects or deselects a row: a selected row becomes current, a deselected current row leaves none current, and a
+// position without a row changes nothing.
 int ReportListView::SelectItem(int position, int select)
 {
     LVITEMA item = {};
@@ -248,7 +265,10 @@ int ReportListView::SelectItem(int position, int select)
     item.stateMask = LVIS_SELECTED;
     item.state = select ? LVIS_SELECTED : 0;
     const int answer = static_cast<int>(SendMessageA(control, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    currentItem = position;
+    if (answer && select)
+        currentItem = position;
+    else if (answer && position == currentItem)
+        currentItem = -1;
     return answer;
 }
 
@@ -290,12 +310,34 @@ int ReportListView::ToggleSortAscending(int column)
     return IsSortAscending(column);
 }
 
-// Orders the rows through CompareItems on the given column.
+// Orders the rows through CompareItems on the given column; the current row moves with its row's item data.
 LRESULT ReportListView::SortItems(int column)
 {
     activeSortColumn = column;
+    const bool hasCurrent = currentItem >= 0 && currentItem < GetItemCount();
+    const LPARAM currentData = hasCurrent ? GetItemParam(currentItem) : 0;
     const PFNLVCOMPARE compare = SortCallback;
-    return SendMessageA(control, LVM_SORTITEMS, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(compare));
+    const LRESULT answer =
+        SendMessageA(control, LVM_SORTITEMS, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(compare));
+    if (hasCurrent) currentItem = FindItemByParam(currentData);
+    return answer;
+}
+
+// Answers the position of the first row carrying the item data, or -1.
+int ReportListView::FindItemByParam(LPARAM itemData) const
+{
+    LVFINDINFOA find = {};
+    find.flags = LVFI_PARAM;
+    find.lParam = itemData;
+    const WPARAM fromTop = static_cast<WPARAM>(-1);
+    return static_cast<int>(SendMessageA(control, LVM_FINDITEMA, fromTop, reinterpret_cast<LPARAM>(&find)));
+}
+
+// Answers the bounds of a row in the control's client coordinates; 0 when the control has no such row.
+int ReportListView::GetItemRect(int position, RECT* rect) const
+{
+    rect->left = LVIR_BOUNDS;
+    return static_cast<int>(SendMessageA(control, LVM_GETITEMRECT, position, reinterpret_cast<LPARAM>(rect)));
 }
 
 // Turns the control's notifications into hook calls; answers 0 for a notification from any other window.

@@ -46,6 +46,8 @@ public:
     LPARAM GetItemParam(int position) const;
     int SelectItem(int position, int select);
     int SelectItemByParam(LPARAM itemData, int select);
+    int FindItemByParam(LPARAM itemData) const;
+    int GetItemRect(int position, RECT* rect) const;
     int CurrentItem() const;
     int IsSortAscending(int column) const;
     int SetSortAscending(int column, int value);

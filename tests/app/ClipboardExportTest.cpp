@@ -58,8 +58,9 @@ private:
     bool holding = false;
 };
 
-// Which row is current when the copy command arrives.
-enum class Current { TopRow, RowOfPort, BelowRows };
+// Which row is current when the copy command arrives: the top row, the row of a port, none after a click below the
+// rows, or none after a refresh that no longer lists the current row's record.
+enum class Current { TopRow, RowOfPort, BelowRows, Vanished };
 
 struct ExportCase {
     const char* name;
@@ -79,9 +80,6 @@ const ExportCase kExportCases[] = {
     {"CopyLineRightAfterStartUpTakesTheTopRow", CMD_COPY_LINE,
      {kSystemListener, kIdleListener}, {}, Current::TopRow, 0,
      "System TCP  0.0.0.0         135    0.0.0.0         0      4     Listening\r\n"},
-    {"CopyLineWithNoRowCurrentGives58Spaces", CMD_COPY_LINE,
-     {kSystemListener, kIdleListener}, {}, Current::BelowRows, 0,
-     std::string(58, ' ') + "\r\n"},
     {"CopyPadsEveryNameToTheLongestAndAUdpLineEndsInASpace", CMD_COPY_ALL,
      {kSystemListener, kIdleListener}, {kSystemUdp}, Current::TopRow, 0,
      "System              UDP  127.0.0.1       53     0.0.0.0         0      4     \r\n"
@@ -166,16 +164,22 @@ TEST_F(ClipboardExportTest, WorkedExampleOfTwoLinesFillsABlockOf163Bytes)
     EXPECT_TRUE(copied.zeroTail);
 }
 
-TEST_F(ClipboardExportTest, CopyLeavesTheClipboardAsItWasWhenTheListIsEmptyOrTheClipboardHeld)
+TEST_F(ClipboardExportTest, CopiesLeaveTheClipboardAsItWasWithNothingToCopyOrTheClipboardHeld)
 {
     struct KeptCase {
         const char* name;
+        UINT command;
         std::vector<FakeTcpRow> tcp;
+        Current current;
         bool heldElsewhere;
     };
     const KeptCase cases[] = {
-        {"an empty list", {}, false},
-        {"a clipboard that another holds open", {kSystemListener, kIdleListener}, true},
+        {"copy of an empty list", CMD_COPY_ALL, {}, Current::TopRow, false},
+        {"copy line of an empty list", CMD_COPY_LINE, {}, Current::TopRow, false},
+        {"copy line with no row current", CMD_COPY_LINE, {kSystemListener, kIdleListener}, Current::BelowRows, false},
+        {"copy line after the current row's record vanished", CMD_COPY_LINE, {kSystemListener, kIdleListener},
+         Current::Vanished, false},
+        {"a clipboard that another holds open", CMD_COPY_ALL, {kSystemListener, kIdleListener}, Current::TopRow, true},
     };
     OpenSortedByPort();
     for (const KeptCase& kept : cases) {
@@ -183,10 +187,18 @@ TEST_F(ClipboardExportTest, CopyLeavesTheClipboardAsItWasWhenTheListIsEmptyOrThe
         fakeSystem.ownerTcp = kept.tcp;
         Command(CMD_REFRESH);
         ASSERT_EQ(kept.tcp.size(), static_cast<size_t>(RowCount()));
+        if (kept.current == Current::BelowRows)
+            ClickBelowRows();
+        if (kept.current == Current::Vanished) {
+            SelectRow(RowOfRecord(1));
+            fakeSystem.ownerTcp.pop_back();
+            Command(CMD_REFRESH);
+            ASSERT_EQ(1, RowCount());
+        }
         ASSERT_TRUE(TestClipboard::Put(window, "kept as it was"));
         {
             ClipboardHolder holder(kept.heldElsewhere);
-            Command(CMD_COPY_ALL);
+            Command(kept.command);
         }
         EXPECT_EQ("kept as it was", TestClipboard::Read().text);
     }

@@ -2,6 +2,7 @@
 #include "MainWindowFixture.h"
 #include "MessageBoxWatcher.h"
 #include "ChildProcess.h"
+#include "TestClipboard.h"
 #include "app/MainWindow.h"
 #include "res/resource.h"
 #include <cstdlib>
@@ -69,6 +70,13 @@ void AddSystemEndpoint(WORD port)
 {
     fakeSystem.ownerUdp.push_back({Address(127, 0, 0, 1), port, 4});
     fakeSystem.plainUdp.push_back({Address(127, 0, 0, 1), port, 4});
+}
+
+// Takes the UDP endpoint, the last record of every refresh, out of both UDP tables, as when it has closed.
+void EndUdpEndpoint()
+{
+    fakeSystem.ownerUdp.clear();
+    fakeSystem.plainUdp.clear();
 }
 
 // Takes the established connection of the test out of both TCP tables, as when it has ended.
@@ -371,8 +379,9 @@ TEST_F(CommandsTest, CloseReportsFailureWhenNothingWasDeletedAndStillRefreshes)
 }
 
 namespace {
-// Where the current row is when a command that does not apply arrives.
-enum class Current { RowOfPort, BelowRows, EmptyList };
+// Where the current row is when a command that does not apply arrives: on the row of a port, none after a click
+// below the rows, none in an empty list, or none after a refresh that no longer lists the record of the row of a port.
+enum class Current { RowOfPort, BelowRows, EmptyList, Vanished };
 
 struct InapplicableCase {
     const char* name;
@@ -394,6 +403,9 @@ const InapplicableCase kInapplicableCases[] = {
     {"PropertiesOfTheIdleProcess", CMD_PROPERTIES, false, Current::RowOfPort, kIdleProcessPort},
     {"PropertiesOfTheSystem", CMD_PROPERTIES, false, Current::RowOfPort, kSystemPort},
     {"PropertiesOfANameWithoutFolder", CMD_PROPERTIES, false, Current::RowOfPort, kServicePort},
+    {"KillAfterTheCurrentRecordVanished", CMD_KILL_PROCESS, false, Current::Vanished, kUdpPort},
+    {"CloseAfterTheCurrentRecordVanished", CMD_CLOSE_CONNECTION, false, Current::Vanished, kUdpPort},
+    {"PropertiesAfterTheCurrentRecordVanished", CMD_PROPERTIES, false, Current::Vanished, kUdpPort},
 };
 
 void PrintTo(const InapplicableCase& inapplicable, std::ostream* out)
@@ -412,8 +424,14 @@ TEST_P(InapplicableCommandTest, AsksNothingShowsNothingAndChangesNothing)
     if (inapplicable.plainTables)
         UnbindOwnerFunctions();
     OpenWindow();
-    if (inapplicable.current == Current::RowOfPort)
+    if (inapplicable.current == Current::RowOfPort || inapplicable.current == Current::Vanished)
         MakeCurrent(inapplicable.port);
+    if (inapplicable.current == Current::Vanished) {
+        EndUdpEndpoint();
+        Command(CMD_REFRESH);
+        ASSERT_EQ(-1, SelectedRow());
+        ASSERT_EQ(-1, app.connectionList.CurrentItem());
+    }
     if (inapplicable.current == Current::BelowRows) {
         ClickBelowRows();
         ASSERT_EQ(-1, app.connectionList.CurrentItem());
@@ -431,6 +449,54 @@ TEST_P(InapplicableCommandTest, AsksNothingShowsNothingAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Commands, InapplicableCommandTest, ::testing::ValuesIn(kInapplicableCases),
                          [](const ::testing::TestParamInfo<InapplicableCase>& info) { return info.param.name; });
+
+TEST_F(CommandsTest, AfterAHeaderClickSortsTheListCopyLineAndKillTakeTheHighlightedRow)
+{
+    struct SortCase {
+        const char* name;
+        WORD port;    // the row clicked
+        int column;   // the header clicked
+        std::string line;
+        std::string question;
+    };
+    // Listed by local port, ascending: 53, 139, 445. The header click turns its column's direction round.
+    const SortCase cases[] = {
+        {"the bottom row rises to the top by Local Port, descending", kIdleProcessPort, 3,
+         "System Idle Process TCP  0.0.0.0         445    0.0.0.0         0      0     Listening\r\n",
+         KillQuestion(0, "System Idle Process")},
+        {"the top row sinks by PID, ascending", kUdpPort, 6,
+         "System UDP  127.0.0.1       53     0.0.0.0         0      4     \r\n", KillQuestion(4, "System")},
+    };
+    fakeSystem.ownerTcp = {
+        {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kSystemPort, Address(0, 0, 0, 0), 0, 4},
+        {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kIdleProcessPort, Address(0, 0, 0, 0), 0, 0},
+    };
+    fakeSystem.ownerUdp = {{Address(127, 0, 0, 1), kUdpPort, 4}};
+    OpenWindow();
+    for (const SortCase& sort : cases) {
+        SCOPED_TRACE(sort.name);
+        app.sortColumn = 3;
+        app.connectionList.SetSortAscending(3, 1);
+        app.connectionList.SetSortAscending(6, 0);
+        Command(CMD_REFRESH);
+        ClickRow(RowOfLocalPort(sort.port));
+        const int before = SelectedRow();
+        ASSERT_EQ(before, app.connectionList.CurrentItem());
+        ClickColumnHeader(sort.column);
+        const int highlighted = SelectedRow();
+        ASSERT_NE(before, highlighted) << "the sort is to move the clicked row";
+        ASSERT_EQ(std::to_string(sort.port), CellText(highlighted, 3));
+        EXPECT_EQ(highlighted, app.connectionList.CurrentItem());
+        ASSERT_TRUE(TestClipboard::Put(window, "before"));
+        Command(CMD_COPY_LINE);
+        EXPECT_EQ(sort.line, TestClipboard::Read().text);
+        MessageBoxWatcher watcher{IDNO};
+        Command(CMD_KILL_PROCESS);
+        const auto& boxes = watcher.Finish();
+        ASSERT_EQ(1u, boxes.size());
+        ExpectQuestion(boxes[0], window, sort.question);
+    }
+}
 
 TEST_F(CommandsTest, OnlyTheLowWordSelectsACommandAndEveryIdentifierIsAnsweredOne)
 {

@@ -277,13 +277,21 @@ void MainWindowTest::ClickBelowRows()
     Pump();
 }
 
+void MainWindowTest::ClickRow(int row)
+{
+    POINT center = RowCenter(row);
+    LPARAM point = MAKELPARAM(center.x, center.y);
+    PostMessageA(app.listWindow, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageA(app.listWindow, WM_LBUTTONUP, 0, point);
+    Pump();
+}
+
 void MainWindowTest::DoubleClickRow(int row)
 {
-    RECT bounds = {};
-    bounds.left = LVIR_BOUNDS;
-    SendMessageA(app.listWindow, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&bounds));
-    LPARAM point = MAKELPARAM((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
-    SendMessageA(app.listWindow, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+    // The first click of the two selects the row, as the mouse does.
+    ClickRow(row);
+    POINT center = RowCenter(row);
+    SendMessageA(app.listWindow, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(center.x, center.y));
 }
 
 int MainWindowTest::RowCount() const
@@ -320,6 +328,14 @@ std::vector<std::string> MainWindowTest::ColumnTexts(int column) const
 int MainWindowTest::SelectedRow() const
 {
     return static_cast<int>(SendMessageA(app.listWindow, LVM_GETNEXTITEM, -1, LVNI_SELECTED));
+}
+
+POINT MainWindowTest::RowCenter(int row) const
+{
+    RECT bounds = {};
+    bounds.left = LVIR_BOUNDS;
+    SendMessageA(app.listWindow, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&bounds));
+    return {(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
 }
 
 LPARAM MainWindowTest::RowParam(int row) const

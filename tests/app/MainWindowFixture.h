@@ -58,6 +58,8 @@ protected:
     void UnbindOwnerFunctions();
     // A left click on the list's empty space below its last row, which leaves no row current.
     void ClickBelowRows();
+    // A left click on the middle of a row, as the mouse gives it.
+    void ClickRow(int row);
     // Sends the list a double-click on the middle of a row; what the window posts in answer stays queued.
     void DoubleClickRow(int row);
     // Focuses the list and presses a key there, as the user would, then lets the dialog handle it.
@@ -71,6 +73,8 @@ protected:
     std::string CellText(int row, int column) const;
     std::vector<std::string> ColumnTexts(int column) const;
     int SelectedRow() const;
+    // The middle of a row, in the list's client coordinates.
+    POINT RowCenter(int row) const;
     LPARAM RowParam(int row) const;
     // The position of the row that shows the record, or -1.
     int RowOfRecord(LPARAM index) const;

@@ -31,6 +31,42 @@ SIZE WindowSize(HWND window)
     GetWindowRect(window, &rect);
     return SizeOf(rect);
 }
+
+// The popup menus that showed on the test's thread: where each one's top-left corner was.
+std::vector<POINT> menusSeen;
+// Timer ticks without a popup menu; a menu loop that shows none is ended after a second.
+int ticksWithoutMenu = 0;
+const int kMaxTicksWithoutMenu = 20;
+
+BOOL CALLBACK FindPopupMenu(HWND candidate, LPARAM found)
+{
+    char name[16] = "";
+    GetClassNameA(candidate, name, sizeof(name));
+    if (std::strcmp(name, "#32768") != 0 || !IsWindowVisible(candidate))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = candidate;
+    return FALSE;
+}
+
+// Runs inside a menu's own loop: notes where the menu showed, then closes it as Esc would.
+void CALLBACK CatchPopupMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND menu = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindPopupMenu, reinterpret_cast<LPARAM>(&menu));
+    if (!menu) {
+        if (++ticksWithoutMenu >= kMaxTicksWithoutMenu)
+            EndMenu();
+        return;
+    }
+    RECT rect = {};
+    GetWindowRect(menu, &rect);
+    menusSeen.push_back({rect.left, rect.top});
+    EndMenu();
+}
+
+// How the user asks for the context menu.
+// The Menu key reaches the window as the keyboard's WM_CONTEXTMENU message.
+enum class MenuRequest { ShiftF10, KeyboardMessage, RightClick };
 }
 
 TEST_F(MainWindowTest, CaptionNamesTheProgramTheAuthorAndTheWebAddress)
@@ -245,5 +281,106 @@ TEST_F(MainWindowTest, LoadResourceTextUsesTheSharedBufferWithoutABufferOrASize)
         const char* text = LoadResourceText(c.id, c.ownBuffer ? own : nullptr, c.size);
         EXPECT_STREQ(c.text, text);
         EXPECT_EQ(c.ownBuffer && c.size > 0 ? own : shared, text);
+    }
+}
+
+class ContextMenuTest : public MainWindowTest {
+protected:
+    // Makes the request and answers where every menu that showed had its top-left corner, in screen coordinates.
+    std::vector<POINT> RequestMenu(MenuRequest request, int row)
+    {
+        menusSeen.clear();
+        ticksWithoutMenu = 0;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, CatchPopupMenu);
+        SetFocus(app.listWindow);
+        Send(request, row);
+        Pump();
+        KillTimer(nullptr, timer);
+        return menusSeen;
+    }
+
+    void Send(MenuRequest request, int row)
+    {
+        switch (request) {
+        case MenuRequest::ShiftF10: PressWithShift(VK_F10); break;
+        case MenuRequest::KeyboardMessage: SendMessageA(app.listWindow, WM_CONTEXTMENU, 0, MAKELPARAM(-1, -1)); break;
+        case MenuRequest::RightClick: RightClickRow(row); break;
+        }
+    }
+
+    // A system key pressed while Shift is held, as the keyboard delivers it to the focused list.
+    void PressWithShift(WORD key)
+    {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        BYTE shift = keys[VK_SHIFT];
+        keys[VK_SHIFT] = 0x80;
+        SetKeyboardState(keys);
+        PostMessageA(app.listWindow, WM_SYSKEYDOWN, key, 1);
+        PostMessageA(app.listWindow, WM_SYSKEYUP, key, 0xC0000001);
+        Pump();
+        keys[VK_SHIFT] = shift;
+        SetKeyboardState(keys);
+    }
+
+    // A right-click on the middle of a row with the mouse pointer there.
+    void RightClickRow(int row)
+    {
+        POINT center = RowCenter(row);
+        POINT screen = center;
+        ClientToScreen(app.listWindow, &screen);
+        SetCursorPos(screen.x, screen.y);
+        PostMessageA(app.listWindow, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(center.x, center.y));
+        PostMessageA(app.listWindow, WM_RBUTTONUP, 0, MAKELPARAM(center.x, center.y));
+    }
+
+    // A point of the list's client area in screen coordinates.
+    static POINT OnScreen(LONG x, LONG y)
+    {
+        POINT point = {x, y};
+        ClientToScreen(app.listWindow, &point);
+        return point;
+    }
+};
+
+TEST_F(ContextMenuTest, TheKeyboardOpensTheMenuBelowTheSelectedRowOrAtTheListCornerAndTheMouseAtTheCursor)
+{
+    // Where the menu is to open.
+    enum class Place { BelowRow, ListCorner, Cursor };
+    struct MenuCase {
+        const char* name;
+        MenuRequest request;
+        int row;  // the row selected first, -1 for a click below the rows that leaves none selected
+        Place place;
+    };
+    static const MenuCase kCases[] = {
+        {"Shift+F10 with a row selected", MenuRequest::ShiftF10, 2, Place::BelowRow},
+        {"the keyboard's message with a row selected", MenuRequest::KeyboardMessage, 1, Place::BelowRow},
+        {"the keyboard's message with the top row selected", MenuRequest::KeyboardMessage, 0, Place::BelowRow},
+        {"Shift+F10 with no row selected", MenuRequest::ShiftF10, -1, Place::ListCorner},
+        {"the keyboard's message with no row selected", MenuRequest::KeyboardMessage, -1, Place::ListCorner},
+        {"a right-click on a row", MenuRequest::RightClick, 1, Place::Cursor},
+    };
+    fakeSystem.ownerTcp = {Tcp(135, MIB_TCP_STATE_LISTEN), Tcp(139, MIB_TCP_STATE_LISTEN)};
+    fakeSystem.ownerUdp = {Udp(500), Udp(4500)};
+    OpenWindow();
+    for (const MenuCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.row >= 0)
+            ClickRow(c.row);
+        else
+            ClickBelowRows();
+        ASSERT_EQ(c.row, SelectedRow());
+        RECT row = {};
+        row.left = LVIR_BOUNDS;
+        SendMessageA(app.listWindow, LVM_GETITEMRECT, c.row, reinterpret_cast<LPARAM>(&row));
+        POINT cursor = c.row >= 0 ? RowCenter(c.row) : POINT{0, 0};
+        const POINT expected = c.place == Place::BelowRow   ? OnScreen(0, row.bottom)
+                               : c.place == Place::Cursor ? OnScreen(cursor.x, cursor.y)
+                                                          : OnScreen(0, 0);
+        std::vector<POINT> menus = RequestMenu(c.request, c.row);
+        ASSERT_EQ(1u, menus.size()) << "one menu, shown once";
+        EXPECT_EQ(expected.x, menus[0].x);
+        EXPECT_EQ(expected.y, menus[0].y);
     }
 }

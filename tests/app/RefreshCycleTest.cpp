@@ -181,7 +181,7 @@ TEST_F(RefreshCycleTest, ARefreshSelectsTheRowOfTheSameRecordIndexWhateverEndpoi
     EXPECT_EQ("445", CellText(SelectedRow(), 3));
 }
 
-TEST_F(RefreshCycleTest, ARefreshSelectsNothingWhenTheNewSnapshotHasNoRecordAtTheRememberedIndex)
+TEST_F(RefreshCycleTest, ARefreshSelectsNothingAndLeavesNoRowCurrentWhenTheRememberedIndexIsGone)
 {
     fakeSystem.ownerTcp = {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(139, MIB_TCP_STATE_LISTEN, 4)};
     fakeSystem.ownerUdp = {Udp(500, 4)};
@@ -191,4 +191,5 @@ TEST_F(RefreshCycleTest, ARefreshSelectsNothingWhenTheNewSnapshotHasNoRecordAtTh
     Command(CMD_REFRESH);
     EXPECT_EQ(2, RowCount());
     EXPECT_EQ(-1, SelectedRow());
+    EXPECT_EQ(-1, app.connectionList.CurrentItem());
 }

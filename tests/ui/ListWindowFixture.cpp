@@ -136,6 +136,11 @@ bool ListWindowFixture::IsSelected(int position) const
     return SendMessageA(list, LVM_GETITEMSTATE, position, LVIS_SELECTED) & LVIS_SELECTED;
 }
 
+int ListWindowFixture::SelectedRow() const
+{
+    return static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
 // Changes a row's state through the control, which reports the change to its parent.
 void ListWindowFixture::SetRowState(int position, UINT state, UINT mask) const
 {

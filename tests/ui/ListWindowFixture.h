@@ -20,6 +20,8 @@ protected:
     int CellImage(int position) const;
     bool StoresCallbackText(int position) const;
     bool IsSelected(int position) const;
+    // The first selected row, or -1.
+    int SelectedRow() const;
     void SetRowState(int position, UINT state, UINT mask) const;
     POINT RowCenter(int position) const;
     POINT BelowRows() const;

@@ -75,28 +75,94 @@ TEST_F(ReportListViewNotify, HeaderClickAnnouncesSortsByTheColumnThenAnnouncesTh
     }
 }
 
+TEST_F(ReportListViewNotify, AClickMakesItsRowCurrentOnlyWhenTheRowEndsSelected)
+{
+    struct ClickNotice { const char* name; UINT code; Hook hook; };
+    const ClickNotice kNotices[] = {
+        {"click", NM_CLICK, Hook::Click},
+        {"double click", NM_DBLCLK, Hook::DoubleClick},
+        {"right click", NM_RCLICK, Hook::RightClick},
+    };
+    // Row 2 is selected and current; a Ctrl+click on it takes its selection away before the click is reported.
+    struct RowCase { const char* name; bool deselected; int row; int expectedCurrent; };
+    const RowCase kRows[] = {
+        {"on the selected row", false, 2, 2},
+        {"that deselected its row", true, 2, -1},
+        {"on a row that stayed unselected", false, 3, 2},
+    };
+    for (const ClickNotice& notice : kNotices) {
+        for (const RowCase& c : kRows) {
+            SCOPED_TRACE(testing::Message() << notice.name << " " << c.name);
+            FillRows({0, 1, 2, 3});
+            SetRowState(2, LVIS_SELECTED, LVIS_SELECTED);
+            ASSERT_EQ(2, view.CurrentItem());
+            if (c.deselected) SetRowState(2, 0, LVIS_SELECTED);
+            view.calls.clear();
+            NMITEMACTIVATE click = {};
+            click.hdr.hwndFrom = list;
+            click.hdr.code = notice.code;
+            click.iItem = c.row;
+            EXPECT_EQ(1, view.HandleNotify(0, &click.hdr));
+            EXPECT_EQ((std::vector<HookCall>{{notice.hook, c.row}}), view.calls);
+            EXPECT_EQ(c.expectedCurrent, view.CurrentItem());
+        }
+    }
+}
+
+TEST_F(ReportListViewNotify, HeaderSortKeepsTheCurrentRowOnTheRowTheUserSelected)
+{
+    struct FollowCase {
+        const char* name;
+        int clickedRow;  // -1 clicks below the rows
+        int column, ascending;
+        LPARAM expectedData;
+        int expectedPosition;
+    };
+    // Rows 0 to 3 read cedar, alder, birch, dogwood in column 0 and 2, 4, 1, 3 in column 1.
+    const FollowCase kCases[] = {
+        {"top row moves to the third place", 0, 0, 1, 0, 2},
+        {"last row moves to the top", 3, 0, 0, 3, 0},
+        {"second row moves to the bottom", 1, 1, 1, 1, 3},
+        {"no row current stays so", -1, 0, 1, -1, -1},
+    };
+    for (const FollowCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FillRows({0, 1, 2, 3});
+        view.SetSortAscending(c.column, c.ascending);
+        Press(list, c.clickedRow >= 0 ? RowCenter(c.clickedRow) : BelowRows(), WM_LBUTTONDOWN, WM_LBUTTONUP);
+        ASSERT_EQ(c.clickedRow, view.CurrentItem());
+        ClickHeader(c.column);
+        EXPECT_EQ(c.expectedPosition, view.CurrentItem());
+        EXPECT_EQ(c.expectedPosition, SelectedRow());
+        if (c.expectedPosition >= 0) {
+            EXPECT_EQ(c.expectedData, view.GetItemParam(view.CurrentItem()));
+        }
+    }
+}
+
 TEST_F(ReportListViewNotify, OnlyARowBecomingSelectedReachesTheSelectionHook)
 {
     struct ChangeCase {
         const char* name;
-        int preselected, row;
+        int preselected, current, row;
         UINT state, mask;
         std::vector<HookCall> expectedCalls;
         int expectedCurrent;
     };
     const int untouched = kUntouchedCurrent;
     const ChangeCase kCases[] = {
-        {"selecting a row", -1, 2, LVIS_SELECTED, LVIS_SELECTED, {{Hook::Selected, 2}}, 2},
-        {"moving the selection", 0, 3, LVIS_SELECTED, LVIS_SELECTED, {{Hook::Selected, 3}}, 3},
-        {"deselecting the selected row", 1, 1, 0, LVIS_SELECTED, {}, untouched},
-        {"focusing a row only", -1, 2, LVIS_FOCUSED, LVIS_FOCUSED, {}, untouched},
+        {"selecting a row", -1, untouched, 2, LVIS_SELECTED, LVIS_SELECTED, {{Hook::Selected, 2}}, 2},
+        {"moving the selection", 0, 0, 3, LVIS_SELECTED, LVIS_SELECTED, {{Hook::Selected, 3}}, 3},
+        {"deselecting a selected row that is not current", 1, untouched, 1, 0, LVIS_SELECTED, {}, untouched},
+        {"deselecting the current row", 1, 1, 1, 0, LVIS_SELECTED, {}, -1},
+        {"focusing a row only", -1, untouched, 2, LVIS_FOCUSED, LVIS_FOCUSED, {}, untouched},
     };
     for (const ChangeCase& c : kCases) {
         SCOPED_TRACE(c.name);
         FillRows({0, 1, 2, 3});
         if (c.preselected >= 0) SetRowState(c.preselected, LVIS_SELECTED, LVIS_SELECTED);
         view.calls.clear();
-        view.currentItem = kUntouchedCurrent;
+        view.currentItem = c.current;
         SetRowState(c.row, c.state, c.mask);
         EXPECT_EQ(c.expectedCalls, view.calls);
         EXPECT_EQ(c.expectedCurrent, view.CurrentItem());

@@ -89,7 +89,7 @@ TEST_F(ReportListViewRows, SelectingByItemDataFindsTheFirstRowBeforeAnyNegativeD
     const FindCase kCases[] = {
         {"empty list", {}, -1, 0, 1, -1, untouched, -1},
         {"found and selected", {4, 5, 6}, -1, 6, 1, 2, 2, 2},
-        {"found and deselected", {4, 5, 6}, 1, 5, 0, 1, 1, -1},
+        {"found and deselected", {4, 5, 6}, 1, 5, 0, 1, untouched, -1},
         {"first of two equal rows", {4, 6, 6}, -1, 6, 1, 1, 1, 1},
         {"absent data", {4, 5, 6}, 0, 9, 1, -1, untouched, 0},
         {"walk ends at negative data", {4, -5, 6}, -1, 6, 1, -1, untouched, -1},
@@ -108,40 +108,45 @@ TEST_F(ReportListViewRows, SelectingByItemDataFindsTheFirstRowBeforeAnyNegativeD
     }
 }
 
-TEST_F(ReportListViewRows, SelectingOrDeselectingMakesThePositionCurrentEitherWay)
+TEST_F(ReportListViewRows, SelectingMakesTheRowCurrentAndDeselectingTheCurrentRowLeavesNone)
 {
     struct SelectCase {
         const char* name;
-        int preselected, position, select;
+        int preselected;  // also the current row before the call; -1 for none
+        int position, select;
         int expectedAnswer;
         bool expectedSelected;
         std::vector<HookCall> expectedCalls;
+        int expectedCurrent;
     };
     const SelectCase kCases[] = {
-        {"select row 1", -1, 1, 1, 1, true, {{Hook::Selected, 1}}},
-        {"deselect selected row 2", 2, 2, 0, 1, false, {}},
-        {"select an already selected row", 0, 0, 1, 1, true, {}},
-        {"no such row", -1, 9, 1, 0, false, {}},
+        {"select row 1", -1, 1, 1, 1, true, {{Hook::Selected, 1}}, 1},
+        {"select row 1 away from row 0", 0, 1, 1, 1, true, {{Hook::Selected, 1}}, 1},
+        {"deselect the current row 2", 2, 2, 0, 1, false, {}, -1},
+        {"deselect a row that is not current", 0, 1, 0, 1, false, {}, 0},
+        {"select an already selected row", 0, 0, 1, 1, true, {}, 0},
+        {"no such row", 0, 9, 1, 0, false, {}, 0},
     };
     for (const SelectCase& c : kCases) {
         SCOPED_TRACE(c.name);
         FillRows({0, 1, 2});
         if (c.preselected >= 0) SetRowState(c.preselected, LVIS_SELECTED, LVIS_SELECTED);
+        view.currentItem = c.preselected;
         view.calls.clear();
         EXPECT_EQ(c.expectedAnswer, view.SelectItem(c.position, c.select));
-        EXPECT_EQ(c.position, view.CurrentItem());
+        EXPECT_EQ(c.expectedCurrent, view.CurrentItem());
         EXPECT_EQ(c.expectedSelected, IsSelected(c.position));
         EXPECT_EQ(c.expectedCalls, view.calls);
     }
 }
 
-TEST_F(ReportListViewRows, DeletingAllRowsKeepsTheCurrentRow)
+TEST_F(ReportListViewRows, DeletingAllRowsLeavesNoCurrentRow)
 {
     FillRows({0, 1, 2});
     view.SelectItem(2, 1);
     EXPECT_EQ(1, view.DeleteAllItems());
     EXPECT_EQ(0, view.GetItemCount());
-    EXPECT_EQ(2, view.CurrentItem());
+    EXPECT_EQ(-1, view.CurrentItem());
 }
 
 TEST_F(ReportListViewRows, CellsReadTheWrapperTextsAndImagesThroughTheControl)
