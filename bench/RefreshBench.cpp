@@ -1,4 +1,5 @@
-// RefreshBench: times the main window's refresh over synthetic tables of 1,000, 10,000 and 50,000 endpoints.
+// RefreshBench: times the main window's refresh over synthetic tables of 1,000, 10,000 and 50,000 endpoints, beside
+// its floor (the bare table walk plus emptying and filling the same list), and counts the lookups of each refresh.
 #include "app/AppState.h"
 #include "app/Lifetime.h"
 #include "app/MainWindow.h"
@@ -10,19 +11,20 @@
 #include <shellapi.h>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
-// The table sizes, and how many timed runs of the whole refresh and of the split each gets after one warm-up refresh.
+// The table sizes: untimed refreshes first (each leaves the list full, as in use), then the timed runs of the floor
+// and of the whole refresh, and of the refresh taken step by step.
 struct TableSize {
     int endpoints;
+    int warmUps;
     int runs;
     int splitRuns;
 };
-const TableSize kSizes[] = {{1000, 11, 7}, {10000, 3, 3}, {50000, 3, 1}};
+const TableSize kSizes[] = {{1000, 1, 11, 7}, {10000, 1, 5, 3}, {50000, 1, 3, 3}};
 
 // The times of one refresh taken step by step, in the order of RefreshConnections, in milliseconds.
 struct StepTimes {
@@ -33,15 +35,28 @@ struct StepTimes {
     double redraw;     // redraw back on
 };
 
-// One part of the row building, timed alone over the same table walk.
-struct RowPart {
-    const char* name;
-    TableWalkProbe::Step step;
+// Everything measured at one table size, medians in milliseconds.
+struct SizeResult {
+    int endpoints;
+    int runs;
+    int splitRuns;
+    int rows;
+    int images;
+    int owners;        // distinct owner IDs in the tables
+    int executables;   // distinct paths among the owners that name a file
+    int lookups;       // path lookups of the last timed refresh
+    int extractions;   // icon extractions of the last timed refresh
+    double refresh;
+    double floor;
+    double paint;
+    double peakMiB;
+    double walk;
+    StepTimes steps;
 };
 
 SyntheticSystem synthetic;
-std::map<DWORD, std::string> ownerPaths;   // every snapshot process's path, looked up once before the parts run
 int insertedRows;
+int iconExtractions;
 
 // Milliseconds that one piece of work takes, by the performance counter.
 template <typename Work>
@@ -101,6 +116,45 @@ std::vector<DWORD> LiveProcesses()
     return std::vector<DWORD>(ids, ids + bytes / sizeof(DWORD));
 }
 
+// Counts the icon extractions of a refresh on their way to the shell.
+HICON WINAPI CountedExtractIcon(HINSTANCE instance, LPSTR path, WORD* iconIndex)
+{
+    ++iconExtractions;
+    return ExtractAssociatedIconA(instance, path, iconIndex);
+}
+
+void InstallCounters()
+{
+    app.collector.extractAssociatedIcon = CountedExtractIcon;
+}
+
+// The path lookups of the last refresh: one per owner it knows.
+int PathLookups()
+{
+    return static_cast<int>(app.collector.owners.size());
+}
+
+// The file name and extension of a path, as the list shows a process name.
+void FileNameOf(const char* path, char* name)
+{
+    char fileName[256];
+    char extension[256];
+    SplitPath(path, nullptr, nullptr, fileName, extension);
+    MakePath(name, nullptr, nullptr, fileName, extension);
+}
+
+// How many distinct executables own the endpoints: found paths, the fixed names of the idle process and System aside.
+int DistinctExecutables(const std::set<DWORD>& owners)
+{
+    std::set<std::string> paths;
+    for (DWORD owner : owners) {
+        char path[MAX_PATH];
+        if (owner != 0 && owner != 4 && app.processes.GetProcessPath(owner, path, MAX_PATH))
+            paths.insert(path);
+    }
+    return static_cast<int>(paths.size());
+}
+
 // Selects the last row, as a user who clicked it: the next refresh has to walk the whole list to find it again.
 void SelectLastRow()
 {
@@ -121,107 +175,42 @@ StepTimes RefreshStepByStep()
     return times;
 }
 
-// Milliseconds of one walk of the synthetic tables through a probe with the given step per entry.
-double TimeWalk(TableWalkProbe::Step step)
-{
-    TableWalkProbe probe(step);
-    probe.Start(2, 0);
-    synthetic.Install(probe);
-    double milliseconds = Time([&probe] { probe.Walk(); });
-    probe.Stop();
-    return milliseconds;
-}
-
-// Empties the snapshot, the rows and the row images, with redrawing off, so that a part starts from nothing.
-void EmptySnapshot()
-{
-    SendMessageA(app.listWindow, WM_SETREDRAW, FALSE, 0);
-    app.connections.Clear();
-    app.connectionList.DeleteAllItems();
-    ImageList_Remove(app.rowImages, -1);
-    insertedRows = 0;
-}
-
-void LookUpPath(DWORD processId)
-{
-    char path[MAX_PATH];
-    app.processes.GetProcessPath(processId, path, MAX_PATH);
-}
-
-// Looks up every snapshot process's path once, for the parts that start from a known path.
-void RememberOwnerPaths()
-{
-    ownerPaths.clear();
-    for (DWORD processId : synthetic.processIds) {
-        char path[MAX_PATH];
-        app.processes.GetProcessPath(processId, path, MAX_PATH);
-        ownerPaths[processId] = path;
-    }
-}
-
-// The file name and extension of a path, as the list shows a process name.
-void FileNameOf(const char* path, char* name)
-{
-    char fileName[256];
-    char extension[256];
-    SplitPath(path, nullptr, nullptr, fileName, extension);
-    MakePath(name, nullptr, nullptr, fileName, extension);
-}
-
-void NameFromPath(DWORD processId)
-{
-    char name[MAX_PATH];
-    FileNameOf(ownerPaths.at(processId).c_str(), name);
-}
-
-void AddIcon(DWORD processId)
-{
-    char path[MAX_PATH];
-    lstrcpynA(path, ownerPaths.at(processId).c_str(), MAX_PATH);
-    WORD iconIndex = 0;
-    HICON icon = ExtractAssociatedIconA(app.instance, path, &iconIndex);
-    if (!icon)
-        return;
-    ImageList_ReplaceIcon(app.rowImages, -1, icon);
-    DestroyIcon(icon);
-}
-
-void AppendRecord(DWORD processId)
-{
-    ConnectionRecord record;
-    std::memset(&record, 0, sizeof(record));
-    record.processId = processId;
-    app.connections.Append(record);
-}
-
 void InsertRow(DWORD)
 {
     app.connectionList.InsertItem(nullptr, -1, -1, insertedRows++);
 }
 
-const RowPart kRowParts[] = {
-    {"path lookups", LookUpPath},
-    {"names", NameFromPath},
-    {"icons", AddIcon},
-    {"appends", AppendRecord},
-    {"row inserts", InsertRow},
-};
-const int kRowPartCount = sizeof(kRowParts) / sizeof(kRowParts[0]);
+// Milliseconds of one walk of the synthetic tables through a probe with the given step per entry; with listRows the
+// list is emptied first, inside the timing. Redrawing is off, as during a refresh.
+double TimeWalk(TableWalkProbe::Step step, bool listRows)
+{
+    TableWalkProbe probe(step);
+    probe.Start(2, 0);
+    synthetic.Install(probe);
+    insertedRows = 0;
+    SendMessageA(app.listWindow, WM_SETREDRAW, FALSE, 0);
+    double milliseconds = Time([&probe, listRows] {
+        if (listRows)
+            app.connectionList.DeleteAllItems();
+        probe.Walk();
+    });
+    SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
+    probe.Stop();
+    return milliseconds;
+}
 
-// Everything measured at one table size, medians in milliseconds.
-struct SizeResult {
-    int endpoints;
-    int runs;
-    int splitRuns;
-    int rows;
-    int images;
-    double refresh;
-    double paint;
-    double peakMiB;
-    StepTimes steps;
-    double walkFloor;
-    double parts[kRowPartCount];
-};
+// The floor: the list of the last refresh emptied and filled with one row per entry of the same tables, no lookups.
+// One untimed run first, so that every timed run empties a list of this size.
+void MeasureFloor(SizeResult& result)
+{
+    std::vector<double> floor;
+    TimeWalk(InsertRow, true);
+    for (int run = 0; run < result.runs; ++run) {
+        floor.push_back(TimeWalk(InsertRow, true));
+        Pump();
+    }
+    result.floor = Median(floor);
+}
 
 // The whole refresh as the window runs it, then its first paint; the last row selected before each run.
 void MeasureWholeRefresh(SizeResult& result)
@@ -230,7 +219,10 @@ void MeasureWholeRefresh(SizeResult& result)
     std::vector<double> paint;
     for (int run = 0; run < result.runs; ++run) {
         SelectLastRow();
+        iconExtractions = 0;
         refresh.push_back(Time(RefreshConnections));
+        result.extractions = iconExtractions;
+        result.lookups = PathLookups();
         paint.push_back(Time([] { UpdateWindow(app.listWindow); }));
         Pump();
     }
@@ -242,38 +234,21 @@ void MeasureWholeRefresh(SizeResult& result)
 
 void MeasureSteps(SizeResult& result)
 {
+    if (result.splitRuns == 0)
+        return;
     std::vector<StepTimes> runs;
+    std::vector<double> walk;
     for (int run = 0; run < result.splitRuns; ++run) {
         SelectLastRow();
         runs.push_back(RefreshStepByStep());
         UpdateWindow(app.listWindow);
         Pump();
+        walk.push_back(TimeWalk(nullptr, false));
     }
     result.steps = {MedianOf(runs, &StepTimes::clear), MedianOf(runs, &StepTimes::tables),
                     MedianOf(runs, &StepTimes::sort), MedianOf(runs, &StepTimes::reselect),
                     MedianOf(runs, &StepTimes::redraw)};
-}
-
-// Median of the walk with the step, each run from an empty snapshot.
-double MedianWalk(TableWalkProbe::Step step, int runs)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        EmptySnapshot();
-        times.push_back(TimeWalk(step));
-    }
-    return Median(times);
-}
-
-// The bare walk, then every part of the row building alone; each part's figure has the bare walk taken off.
-void MeasureRowParts(SizeResult& result)
-{
-    RememberOwnerPaths();
-    result.walkFloor = MedianWalk(nullptr, result.splitRuns);
-    for (int part = 0; part < kRowPartCount; ++part)
-        result.parts[part] = MedianWalk(kRowParts[part].step, result.splitRuns) - result.walkFloor;
-    EmptySnapshot();
-    SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
+    result.walk = Median(walk);
 }
 
 SizeResult Measure(const TableSize& size, const std::vector<DWORD>& live)
@@ -283,12 +258,17 @@ SizeResult Measure(const TableSize& size, const std::vector<DWORD>& live)
     result.runs = size.runs;
     result.splitRuns = size.splitRuns;
     synthetic.Generate(size.endpoints, live);
-    RefreshConnections();
-    Pump();
+    std::set<DWORD> owners = synthetic.Owners();
+    result.owners = static_cast<int>(owners.size());
+    result.executables = DistinctExecutables(owners);
+    MeasureFloor(result);
+    for (int run = 0; run < size.warmUps; ++run) {
+        RefreshConnections();
+        Pump();
+    }
     MeasureWholeRefresh(result);
     MeasureSteps(result);
     result.peakMiB = PeakWorkingSetMiB();
-    MeasureRowParts(result);
     return result;
 }
 
@@ -318,11 +298,22 @@ void PrintSetting(const std::vector<DWORD>& live, double baselineMiB)
 
 void PrintWholeRefresh(const std::vector<SizeResult>& results)
 {
-    std::printf("Whole refresh: RefreshConnections on the real window (medians, one warm-up refresh not counted)\n");
-    std::printf("endpoints  runs   rows  row images  refresh ms  us per endpoint  first paint ms  peak working set MiB\n");
+    std::printf("Whole refresh against its floor: RefreshConnections on the real window; floor = bare walk + emptying and\n"
+                "filling the same list with as many rows, no lookups (medians of the runs, ms)\n");
+    std::printf("endpoints  runs   rows  refresh ms  floor ms  refresh/floor  us per endpoint  first paint ms  peak working set MiB\n");
     for (const SizeResult& r : results)
-        std::printf("%9d  %4d  %5d  %10d  %10.1f  %15.1f  %14.1f  %20.1f\n", r.endpoints, r.runs, r.rows, r.images,
-                    r.refresh, 1000.0 * r.refresh / r.endpoints, r.paint, r.peakMiB);
+        std::printf("%9d  %4d  %5d  %10.1f  %8.1f  %13.2f  %15.2f  %14.1f  %20.1f\n", r.endpoints, r.runs, r.rows,
+                    r.refresh, r.floor, r.refresh / r.floor, 1000.0 * r.refresh / r.endpoints, r.paint, r.peakMiB);
+    std::printf("\n");
+}
+
+void PrintLookups(const std::vector<SizeResult>& results)
+{
+    std::printf("Lookups per refresh: owner IDs and executables in the tables, path lookups and icon extractions that ran\n");
+    std::printf("endpoints  owner IDs  path lookups  executables  icon extractions  row images\n");
+    for (const SizeResult& r : results)
+        std::printf("%9d  %9d  %12d  %11d  %16d  %10d\n", r.endpoints, r.owners, r.lookups, r.executables,
+                    r.extractions, r.images);
     std::printf("\n");
 }
 
@@ -331,29 +322,12 @@ void PrintSteps(const std::vector<SizeResult>& results)
     std::printf("Step by step: the same steps timed one by one (medians, ms); row building = walk and rows - bare walk\n");
     std::printf("endpoints  runs     clear  walk and rows     sort  reselect  redraw on     total  bare walk  row building\n");
     for (const SizeResult& r : results) {
+        if (r.splitRuns == 0)
+            continue;
         const StepTimes& s = r.steps;
         double total = s.clear + s.tables + s.sort + s.reselect + s.redraw;
         std::printf("%9d  %4d  %8.1f  %13.1f  %7.1f  %8.1f  %9.1f  %8.1f  %9.2f  %12.1f\n", r.endpoints, r.splitRuns,
-                    s.clear, s.tables, s.sort, s.reselect, s.redraw, total, r.walkFloor, s.tables - r.walkFloor);
-    }
-    std::printf("\n");
-}
-
-void PrintRowParts(const std::vector<SizeResult>& results)
-{
-    std::printf("Row building by part: each part alone over the same walk, bare walk taken off (medians, ms)\n");
-    std::printf("endpoints  runs");
-    for (const RowPart& part : kRowParts)
-        std::printf("  %12s", part.name);
-    std::printf("  %12s\n", "sum of parts");
-    for (const SizeResult& r : results) {
-        double sum = 0;
-        std::printf("%9d  %4d", r.endpoints, r.splitRuns);
-        for (double part : r.parts) {
-            std::printf("  %12.1f", part);
-            sum += part;
-        }
-        std::printf("  %12.1f\n", sum);
+                    s.clear, s.tables, s.sort, s.reselect, s.redraw, total, r.walk, s.tables - r.walk);
     }
 }
 
@@ -386,6 +360,7 @@ int main()
     synthetic.Generate(0, live);
     synthetic.Install(app.collector);
     synthetic.Install(app.processes);
+    InstallCounters();
     PrintSetting(live, PeakWorkingSetMiB());
     std::vector<SizeResult> results;
     for (const TableSize& size : kSizes) {
@@ -393,8 +368,8 @@ int main()
         results.push_back(Measure(size, live));
     }
     PrintWholeRefresh(results);
+    PrintLookups(results);
     PrintSteps(results);
-    PrintRowParts(results);
     DestroyWindow(window);
     Pump();
     AppShutdown();

@@ -146,8 +146,11 @@ HANDLE ProcessInspector::AcquireThreadToken()
 
 // Sets "SeDebugPrivilege" on token as enable asks: the first call learns the previous state, the second writes it back
 // with the enabled bit changed. A privilege the account does not hold (ERROR_NOT_ALL_ASSIGNED) counts as a failure.
+// Inside a batch of lookups the thread's token keeps the privilege as the batch set it.
 int ProcessInspector::SetDebugPrivilege(HANDLE token, int enable)
 {
+    if (lookupBatch > 0 && token == threadToken)
+        return batchPrivilege;
     LUID debugLuid;
     if (!token || !LookupPrivilegeValueA(nullptr, "SeDebugPrivilege", &debugLuid))
         return 0;
@@ -222,4 +225,26 @@ int ProcessInspector::KillProcess(DWORD processId)
     }
     SetDebugPrivilege(threadToken, 0);
     return terminated;
+}
+
+void ProcessInspector::BeginLookups()
+{
+    if (lookupBatch == 0)
+        batchPrivilege = SetDebugPrivilege(threadToken, 1);
+    ++lookupBatch;
+}
+
+void ProcessInspector::EndLookups()
+{
+    if (lookupBatch > 0 && --lookupBatch == 0)
+        SetDebugPrivilege(threadToken, 0);
+}
+
+int ProcessInspector::IsFixedName(DWORD processId, const char* name)
+{
+    for (const FixedName& fixed : kFixedNames) {
+        if (fixed.processId == processId && lstrcmpA(fixed.name, name) == 0)
+            return 1;
+    }
+    return 0;
 }

@@ -24,6 +24,11 @@ public:
     DWORD RefreshProcessList();
     int GetProcessPath(DWORD processId, char* buffer, int size);
     int KillProcess(DWORD processId);
+    // Switches the debug privilege on for a batch of operations; inside it they leave it on, EndLookups turns it off.
+    void BeginLookups();
+    void EndLookups();
+    // Whether the name is the fixed name of the idle or system process with this ID, not a file.
+    static int IsFixedName(DWORD processId, const char* name);
 
     HMODULE psapiModule;
     EnumProcessesFn enumProcessesFn;
@@ -33,4 +38,6 @@ public:
     HANDLE threadToken;
     DWORD processIds[kMaxProcesses];
     DWORD processCount;
+    int lookupBatch = 0;        // BeginLookups calls not yet ended
+    int batchPrivilege = 0;     // whether the batch's switch turned the privilege on
 };

@@ -1,4 +1,5 @@
-// Path lookup through fake process-status functions: fixed names, unknown IDs, long forms, scan and image query.
+// Path lookup through fake process-status functions: fixed names (and telling them from paths), unknown IDs, long forms,
+// scan and image query.
 #include "FakePsapiFixture.h"
 
 using ProcessPathTest = FakePsapiFixture;
@@ -34,7 +35,21 @@ TEST_F(ProcessPathTest, IdleAndSystemProcessesHaveFixedNamesWhenNothingElseNames
         EXPECT_EQ(1, path.result);
         EXPECT_EQ(check.expected, path.text);
         EXPECT_TRUE(path.stayedWithinSize);
+        if (check.size == MAX_PATH) {
+            EXPECT_EQ(1, ProcessInspector::IsFixedName(check.processId, path.text.c_str()));
+        }
     }
+}
+
+TEST(FixedName, IsRecognisedOnlyAsTheWholeNameOfItsOwnId)
+{
+    struct Case { DWORD processId; const char* name; int fixed; };
+    static const Case kCases[] = {
+        {0, "System Idle Process", 1}, {4, "System", 1},  {0, "System", 0}, {5, "System", 0},
+        {4, "C:\\Windows\\System", 0}, {4, "system", 0}, {4, "", 0},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(c.fixed, ProcessInspector::IsFixedName(c.processId, c.name)) << c.processId << " " << c.name;
 }
 
 TEST_F(ProcessPathTest, AnIdThatIsNotListedOrCannotBeOpenedHasNoName)
