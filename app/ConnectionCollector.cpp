@@ -1,5 +1,4 @@
-// ConnectionCollector: records built from table entries, completed with the owner's name and icon, added as rows;
-// each owner is looked up and each executable's icon extracted once per refresh.
+// ConnectionCollector: records from table entries with their owner's name and icon, looked up once a refresh, as rows.
 #include "app/ConnectionCollector.h"
 #include "app/AppState.h"
 #include "app/RefreshCycle.h"

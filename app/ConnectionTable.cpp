@@ -1,5 +1,4 @@
-// ConnectionTable: storage that starts at 32 records (or as many as reserved) and grows 8 at a time, compared and
-// copied byte for byte.
+// ConnectionTable: storage of 32 records or as many as reserved, growing 8 at a time, compared and copied bytewise.
 #include "app/ConnectionTable.h"
 #include <cstring>
 

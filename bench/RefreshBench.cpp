@@ -1,5 +1,4 @@
-// RefreshBench: times the main window's refresh over synthetic tables of 1,000, 10,000 and 50,000 endpoints, beside
-// its floor (the bare table walk plus emptying and filling the same list), and counts the lookups of each refresh.
+// RefreshBench: times the main window's refresh at 1,000, 10,000 and 50,000 endpoints beside its floor; counts lookups.
 #include "app/AppState.h"
 #include "app/Lifetime.h"
 #include "app/MainWindow.h"

@@ -1,4 +1,4 @@
-// ProcessInspector: snapshot, path lookup and termination of processes with the debug privilege switched on around each.
+// ProcessInspector: snapshot, path lookup and termination of processes, the debug privilege on around each or a batch.
 #include "proc/ProcessInspector.h"
 
 namespace {

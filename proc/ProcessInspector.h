@@ -1,4 +1,4 @@
-// ProcessInspector: process-ID snapshot, executable paths and termination, with the debug privilege around each.
+// ProcessInspector: process-ID snapshot, executable paths and termination, debug privilege on around each or a batch.
 #pragma once
 #include <windows.h>
 

@@ -1,5 +1,4 @@
-// Path lookup through fake process-status functions: fixed names (and telling them from paths), unknown IDs, long forms,
-// scan and image query.
+// Path lookup through fake process-status functions: fixed names, unknown IDs, long forms, scan and image query.
 #include "FakePsapiFixture.h"
 
 using ProcessPathTest = FakePsapiFixture;
