@@ -50,6 +50,8 @@ struct SizeResult {
     double paint;
     double peakMiB;
     double walk;
+    double pathLookups;   // each owner's path looked up once, alone
+    double iconLookups;   // each executable's icon extracted once, alone
     StepTimes steps;
 };
 
@@ -142,16 +144,29 @@ void FileNameOf(const char* path, char* name)
     MakePath(name, nullptr, nullptr, fileName, extension);
 }
 
-// How many distinct executables own the endpoints: found paths, the fixed names of the idle process and System aside.
-int DistinctExecutables(const std::set<DWORD>& owners)
+// The distinct executables of the owners: their found paths, the fixed names of the idle process and System aside.
+// Each owner is looked up once, in one batch, as a refresh does.
+std::set<std::string> LookUpExecutables(const std::set<DWORD>& owners)
 {
     std::set<std::string> paths;
+    app.processes.BeginLookups();
     for (DWORD owner : owners) {
         char path[MAX_PATH];
-        if (owner != 0 && owner != 4 && app.processes.GetProcessPath(owner, path, MAX_PATH))
+        if (app.processes.GetProcessPath(owner, path, MAX_PATH) && !ProcessInspector::IsFixedName(owner, path))
             paths.insert(path);
     }
-    return static_cast<int>(paths.size());
+    app.processes.EndLookups();
+    return paths;
+}
+
+// Extracts the icon of every executable once, as a refresh does, without adding it to the row images.
+void ExtractIcons(const std::set<std::string>& executables)
+{
+    for (const std::string& path : executables) {
+        HICON icon = app.collector.ExtractOwnerIcon(path.c_str());
+        if (icon)
+            DestroyIcon(icon);
+    }
 }
 
 // Selects the last row, as a user who clicked it: the next refresh has to walk the whole list to find it again.
@@ -179,21 +194,23 @@ void InsertRow(DWORD)
     app.connectionList.InsertItem(nullptr, -1, -1, insertedRows++);
 }
 
-// Milliseconds of one walk of the synthetic tables through a probe with the given step per entry; with listRows the
-// list is emptied first, inside the timing. Redrawing is off, as during a refresh.
+// Milliseconds of one walk of the synthetic tables through a probe with the given step per entry. With listRows the
+// walk fills the list as a refresh does: redraw off, the list emptied, the walk, redraw on, all inside the timing.
 double TimeWalk(TableWalkProbe::Step step, bool listRows)
 {
     TableWalkProbe probe(step);
     probe.Start(2, 0);
     synthetic.Install(probe);
     insertedRows = 0;
-    SendMessageA(app.listWindow, WM_SETREDRAW, FALSE, 0);
     double milliseconds = Time([&probe, listRows] {
-        if (listRows)
+        if (listRows) {
+            SendMessageA(app.listWindow, WM_SETREDRAW, FALSE, 0);
             app.connectionList.DeleteAllItems();
+        }
         probe.Walk();
+        if (listRows)
+            SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
     });
-    SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
     probe.Stop();
     return milliseconds;
 }
@@ -231,19 +248,27 @@ void MeasureWholeRefresh(SizeResult& result)
     result.images = ImageList_GetImageCount(app.rowImages);
 }
 
-void MeasureSteps(SizeResult& result)
+// The steps of the refresh one by one, then the bare walk and the refresh's lookups alone.
+void MeasureSteps(SizeResult& result, const std::set<DWORD>& owners)
 {
     if (result.splitRuns == 0)
         return;
     std::vector<StepTimes> runs;
     std::vector<double> walk;
+    std::vector<double> paths;
+    std::vector<double> icons;
+    std::set<std::string> executables;
     for (int run = 0; run < result.splitRuns; ++run) {
         SelectLastRow();
         runs.push_back(RefreshStepByStep());
         UpdateWindow(app.listWindow);
         Pump();
         walk.push_back(TimeWalk(nullptr, false));
+        paths.push_back(Time([&executables, &owners] { executables = LookUpExecutables(owners); }));
+        icons.push_back(Time([&executables] { ExtractIcons(executables); }));
     }
+    result.pathLookups = Median(paths);
+    result.iconLookups = Median(icons);
     result.steps = {MedianOf(runs, &StepTimes::clear), MedianOf(runs, &StepTimes::tables),
                     MedianOf(runs, &StepTimes::sort), MedianOf(runs, &StepTimes::reselect),
                     MedianOf(runs, &StepTimes::redraw)};
@@ -259,14 +284,14 @@ SizeResult Measure(const TableSize& size, const std::vector<DWORD>& live)
     synthetic.Generate(size.endpoints, live);
     std::set<DWORD> owners = synthetic.Owners();
     result.owners = static_cast<int>(owners.size());
-    result.executables = DistinctExecutables(owners);
+    result.executables = static_cast<int>(LookUpExecutables(owners).size());
     MeasureFloor(result);
     for (int run = 0; run < size.warmUps; ++run) {
         RefreshConnections();
         Pump();
     }
     MeasureWholeRefresh(result);
-    MeasureSteps(result);
+    MeasureSteps(result, owners);
     result.peakMiB = PeakWorkingSetMiB();
     return result;
 }
@@ -298,7 +323,7 @@ void PrintSetting(const std::vector<DWORD>& live, double baselineMiB)
 void PrintWholeRefresh(const std::vector<SizeResult>& results)
 {
     std::printf("Whole refresh against its floor: RefreshConnections on the real window; floor = bare walk + emptying and\n"
-                "filling the same list with as many rows, no lookups (medians of the runs, ms)\n");
+                "filling the same list with as many rows, redraw off and on, no lookups (medians of the runs, ms)\n");
     std::printf("endpoints  runs   rows  refresh ms  floor ms  refresh/floor  us per endpoint  first paint ms  peak working set MiB\n");
     for (const SizeResult& r : results)
         std::printf("%9d  %4d  %5d  %10.1f  %8.1f  %13.2f  %15.2f  %14.1f  %20.1f\n", r.endpoints, r.runs, r.rows,
@@ -318,15 +343,18 @@ void PrintLookups(const std::vector<SizeResult>& results)
 
 void PrintSteps(const std::vector<SizeResult>& results)
 {
-    std::printf("Step by step: the same steps timed one by one (medians, ms); row building = walk and rows - bare walk\n");
-    std::printf("endpoints  runs     clear  walk and rows     sort  reselect  redraw on     total  bare walk  row building\n");
+    std::printf("Step by step: the same steps timed one by one (medians, ms); row building = walk and rows - bare walk;\n"
+                "then the refresh's lookups alone: every owner's path once, every executable's icon once\n");
+    std::printf("endpoints  runs     clear  walk and rows     sort  reselect  redraw on     total  bare walk  row building"
+                "  path lookups  icons\n");
     for (const SizeResult& r : results) {
         if (r.splitRuns == 0)
             continue;
         const StepTimes& s = r.steps;
         double total = s.clear + s.tables + s.sort + s.reselect + s.redraw;
-        std::printf("%9d  %4d  %8.1f  %13.1f  %7.1f  %8.1f  %9.1f  %8.1f  %9.2f  %12.1f\n", r.endpoints, r.splitRuns,
-                    s.clear, s.tables, s.sort, s.reselect, s.redraw, total, r.walk, s.tables - r.walk);
+        std::printf("%9d  %4d  %8.1f  %13.1f  %7.1f  %8.1f  %9.1f  %8.1f  %9.2f  %12.1f  %12.1f  %5.1f\n", r.endpoints,
+                    r.splitRuns, s.clear, s.tables, s.sort, s.reselect, s.redraw, total, r.walk, s.tables - r.walk,
+                    r.pathLookups, r.iconLookups);
     }
 }
 
