@@ -15,15 +15,15 @@
 #include <vector>
 
 namespace {
-// The table sizes: untimed refreshes first (each leaves the list full, as in use), then the timed runs of the floor
-// and of the whole refresh, and of the refresh taken step by step.
+// The table sizes: untimed refreshes first (each leaves the list full, as in use), then the timed runs of the whole
+// refresh and its floor, and of the refresh taken step by step.
 struct TableSize {
     int endpoints;
     int warmUps;
     int runs;
     int splitRuns;
 };
-const TableSize kSizes[] = {{1000, 1, 11, 7}, {10000, 1, 5, 3}, {50000, 1, 3, 3}};
+const TableSize kSizes[] = {{1000, 1, 11, 7}, {10000, 1, 11, 5}, {50000, 1, 5, 3}};
 
 // The times of one refresh taken step by step, in the order of RefreshConnections, in milliseconds.
 struct StepTimes {
@@ -215,25 +215,19 @@ double TimeWalk(TableWalkProbe::Step step, bool listRows)
     return milliseconds;
 }
 
-// The floor: the list of the last refresh emptied and filled with one row per entry of the same tables, no lookups.
-// One untimed run first, so that every timed run empties a list of this size.
-void MeasureFloor(SizeResult& result)
-{
-    std::vector<double> floor;
-    TimeWalk(InsertRow, true);
-    for (int run = 0; run < result.runs; ++run) {
-        floor.push_back(TimeWalk(InsertRow, true));
-        Pump();
-    }
-    result.floor = Median(floor);
-}
-
-// The whole refresh as the window runs it, then its first paint; the last row selected before each run.
-void MeasureWholeRefresh(SizeResult& result)
+// Each run: the whole refresh as the window runs it with the last row selected, its first paint, then the floor on the
+// list the refresh left: emptied and filled with one row per entry of the same tables, no lookups. Between runs an
+// untimed refresh puts the sorted list back, so that refresh and floor alternate under the same load.
+void MeasureRefreshAndFloor(SizeResult& result)
 {
     std::vector<double> refresh;
     std::vector<double> paint;
+    std::vector<double> floor;
     for (int run = 0; run < result.runs; ++run) {
+        if (run > 0) {
+            RefreshConnections();
+            Pump();
+        }
         SelectLastRow();
         iconExtractions = 0;
         refresh.push_back(Time(RefreshConnections));
@@ -241,11 +235,14 @@ void MeasureWholeRefresh(SizeResult& result)
         result.lookups = PathLookups();
         paint.push_back(Time([] { UpdateWindow(app.listWindow); }));
         Pump();
+        result.rows = app.connectionList.GetItemCount();
+        result.images = ImageList_GetImageCount(app.rowImages);
+        floor.push_back(TimeWalk(InsertRow, true));
+        Pump();
     }
     result.refresh = Median(refresh);
     result.paint = Median(paint);
-    result.rows = app.connectionList.GetItemCount();
-    result.images = ImageList_GetImageCount(app.rowImages);
+    result.floor = Median(floor);
 }
 
 // The steps of the refresh one by one, then the bare walk and the refresh's lookups alone.
@@ -258,6 +255,8 @@ void MeasureSteps(SizeResult& result, const std::set<DWORD>& owners)
     std::vector<double> paths;
     std::vector<double> icons;
     std::set<std::string> executables;
+    RefreshConnections();
+    Pump();
     for (int run = 0; run < result.splitRuns; ++run) {
         SelectLastRow();
         runs.push_back(RefreshStepByStep());
@@ -285,12 +284,11 @@ SizeResult Measure(const TableSize& size, const std::vector<DWORD>& live)
     std::set<DWORD> owners = synthetic.Owners();
     result.owners = static_cast<int>(owners.size());
     result.executables = static_cast<int>(LookUpExecutables(owners).size());
-    MeasureFloor(result);
     for (int run = 0; run < size.warmUps; ++run) {
         RefreshConnections();
         Pump();
     }
-    MeasureWholeRefresh(result);
+    MeasureRefreshAndFloor(result);
     MeasureSteps(result, owners);
     result.peakMiB = PeakWorkingSetMiB();
     return result;
