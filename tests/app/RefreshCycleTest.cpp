@@ -2,7 +2,6 @@
 #include "MainWindowFixture.h"
 #include "ChildProcess.h"
 #include "res/resource.h"
-#include <algorithm>
 
 namespace {
 class RefreshCycleTest : public MainWindowTest {
