@@ -8,7 +8,6 @@
 #include "app/ShellPath.h"
 #include "res/resource.h"
 #include <shellapi.h>
-#include <cstring>
 
 #ifndef _WIN64
 static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "SHELLEXECUTEINFOA of a 32-bit build");
@@ -89,19 +88,12 @@ void CloseCurrentConnection(HWND window)
     RefreshConnections();
 }
 
-// Whether the text names a file in a folder: the fixed names of the idle and system processes, and the bare file
-// names of the system's process list, do not.
-bool HasFolder(const char* path)
-{
-    return std::strchr(path, '\\') != nullptr;
-}
-
 // Opens the shell's property sheet of the current record's executable; a name without a folder has none.
 void ShowProperties(HWND)
 {
     const ConnectionRecord* record = CurrentRecord();
     char path[MAX_PATH];
-    if (!record || !app.processes.GetProcessPath(record->processId, path, MAX_PATH) || !HasFolder(path))
+    if (!record || !app.processes.GetProcessPath(record->processId, path, MAX_PATH) || !ShellPath::IsFile(path))
         return;
     char shellPath[MAX_PATH];
     ShellPath::Map(path, shellPath, MAX_PATH);

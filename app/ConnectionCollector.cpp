@@ -1,9 +1,22 @@
-// ConnectionCollector: records built from table entries, completed with the owner's name and icon, added as rows.
+// ConnectionCollector: records from table entries with their owner's name and icon, looked up once a refresh, as rows.
 #include "app/ConnectionCollector.h"
 #include "app/AppState.h"
 #include "app/RefreshCycle.h"
+#include "app/ShellPath.h"
 #include <shellapi.h>
+#include <climits>
 #include <cstring>
+
+ConnectionCollector::ConnectionCollector() : extractAssociatedIcon(ExtractAssociatedIconA)
+{
+}
+
+// Sizes the snapshot once for the table about to be walked, so that its entries append without growing it.
+void ConnectionCollector::OnTableSize(DWORD entryCount)
+{
+    if (entryCount <= static_cast<DWORD>(INT_MAX - app.connections.count))
+        app.connections.Reserve(app.connections.count + static_cast<int>(entryCount));
+}
 
 void ConnectionCollector::OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
                                      DWORD processId, DWORD state)
@@ -29,38 +42,72 @@ void ConnectionCollector::OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD 
     AddConnectionRow(processId, &record);
 }
 
-namespace {
-// Names the owner in the record and answers the index of its icon in the row images, or -1.
-int DescribeOwner(DWORD processId, ConnectionRecord* record)
-{
-    char path[MAX_PATH];
-    app.processes.GetProcessPath(processId, path, MAX_PATH);
-    if (app.showFullPath) {
-        lstrcpynA(record->processName, path, MAX_PATH);
-    } else {
-        char fileName[256];
-        char extension[256];
-        SplitPath(path, nullptr, nullptr, fileName, extension);
-        MakePath(record->processName, nullptr, nullptr, fileName, extension);
-    }
-    WORD iconIndex = 0;
-    HICON icon = ExtractAssociatedIconA(app.instance, path, &iconIndex);
-    if (!icon)
-        return -1;
-    int image = ImageList_ReplaceIcon(app.rowImages, -1, icon);
-    DestroyIcon(icon);
-    return image;
-}
-}
-
 // Completes the record with its owner, appends it to the snapshot and inserts its row.
 void ConnectionCollector::AddConnectionRow(DWORD processId, ConnectionRecord* record)
 {
     int image = -1;
     record->processId = processId;
     record->processName[0] = '\0';
-    if (processId != 0xFFFFFFFF)
-        image = DescribeOwner(processId, record);
+    if (processId != 0xFFFFFFFF) {
+        const Owner& owner = LookUpOwner(processId);
+        lstrcpynA(record->processName, owner.name, MAX_PATH);
+        image = owner.image;
+    }
     int index = app.connections.Append(*record);
     app.connectionList.InsertItem(nullptr, -1, image, index);
+}
+
+void ConnectionCollector::ForgetOwners()
+{
+    owners.clear();
+    executableImages.clear();
+}
+
+// The owner as this refresh knows it; the first row of a process looks up its path, names it and finds its image.
+const ConnectionCollector::Owner& ConnectionCollector::LookUpOwner(DWORD processId)
+{
+    auto known = owners.find(processId);
+    if (known != owners.end())
+        return known->second;
+    Owner& owner = owners[processId];
+    char path[MAX_PATH];
+    int found = app.processes.GetProcessPath(processId, path, MAX_PATH);
+    if (app.showFullPath) {
+        lstrcpynA(owner.name, path, MAX_PATH);
+    } else {
+        char fileName[256];
+        char extension[256];
+        SplitPath(path, nullptr, nullptr, fileName, extension);
+        MakePath(owner.name, nullptr, nullptr, fileName, extension);
+    }
+    // A process that was not found, the idle and system processes and a bare name of the process list have no file
+    // to take an icon from.
+    bool isFile = found && ShellPath::IsFile(path);
+    owner.image = isFile ? ImageOfExecutable(path) : -1;
+    return owner;
+}
+
+// The row image of the executable, added the first time a row of it arrives; -1 when it has no icon.
+int ConnectionCollector::ImageOfExecutable(const char* path)
+{
+    auto known = executableImages.find(path);
+    if (known != executableImages.end())
+        return known->second;
+    int image = -1;
+    HICON icon = ExtractOwnerIcon(path);
+    if (icon) {
+        image = ImageList_ReplaceIcon(app.rowImages, -1, icon);
+        DestroyIcon(icon);
+    }
+    executableImages.emplace(path, image);
+    return image;
+}
+
+// Asks the shell for the icon of the executable at the path; null when it has none.
+HICON ConnectionCollector::ExtractOwnerIcon(const char* path)
+{
+    char iconPath[MAX_PATH];   // the shell may write into it
+    ShellPath::Map(path, iconPath, MAX_PATH);
+    WORD iconIndex = 0;
+    return extractAssociatedIcon(app.instance, iconPath, &iconIndex);
 }

@@ -2,11 +2,32 @@
 #pragma once
 #include "net/NetTableSource.h"
 #include "app/ConnectionRecord.h"
+#include <string>
+#include <unordered_map>
 
 class ConnectionCollector : public NetTableSource {
 public:
+    typedef HICON (WINAPI* ExtractAssociatedIconFn)(HINSTANCE instance, LPSTR path, LPWORD iconIndex);
+
+    // What one refresh learned about an owner: the name its rows show and its executable's row image, or -1.
+    struct Owner {
+        char name[MAX_PATH];
+        int image;
+    };
+
+    ConnectionCollector();
+    void OnTableSize(DWORD entryCount) override;
     void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
                     DWORD processId, DWORD state) override;
     void OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId) override;
     void AddConnectionRow(DWORD processId, ConnectionRecord* record);
+    // Forgets the owners and executables of the previous refresh, whose row images are gone.
+    void ForgetOwners();
+    const Owner& LookUpOwner(DWORD processId);
+    int ImageOfExecutable(const char* path);
+    HICON ExtractOwnerIcon(const char* path);
+
+    ExtractAssociatedIconFn extractAssociatedIcon;
+    std::unordered_map<DWORD, Owner> owners;              // this refresh's owners by process ID
+    std::unordered_map<std::string, int> executableImages;  // this refresh's row image of each executable path
 };

@@ -1,4 +1,4 @@
-// ConnectionTable: storage that starts at 32 records and grows 8 at a time, compared and copied byte for byte.
+// ConnectionTable: storage of 32 records or as many as reserved, growing 8 at a time, compared and copied bytewise.
 #include "app/ConnectionTable.h"
 #include <cstring>
 
@@ -65,6 +65,18 @@ int ConnectionTable::Append(const ConnectionRecord& record)
     }
     std::memcpy(&records[count], &record, sizeof(ConnectionRecord));
     return count++;
+}
+
+void ConnectionTable::Reserve(int wanted)
+{
+    if (wanted <= capacity)
+        return;
+    ConnectionRecord* grown = AllocateRecords(wanted);
+    if (count > 0)
+        std::memcpy(grown, records, sizeof(ConnectionRecord) * count);
+    delete[] records;
+    records = grown;
+    capacity = wanted;
 }
 
 // Answers the record at the index, or null for an index not in use.

@@ -10,6 +10,8 @@ public:
     virtual ConnectionTable& Assign(const ConnectionTable& other);
 
     int Append(const ConnectionRecord& record);
+    // Makes room for at least this many records at once, keeping the records in use; never shrinks.
+    void Reserve(int wanted);
     ConnectionRecord* At(LPARAM index) const;
     void Clear();
 

@@ -36,13 +36,14 @@ void RefreshConnections()
     EndRefresh();
 }
 
-// Marks the refresh, turns redrawing off and drops the snapshot, the rows and the row images.
+// Marks the refresh, turns redrawing off and drops the snapshot, the owners looked up, the rows and the row images.
 LPARAM BeginRefresh()
 {
     app.refreshing = 1;
     LPARAM remembered = CurrentRecordIndex();
     SendMessageA(app.listWindow, WM_SETREDRAW, FALSE, 0);
     app.connections.Clear();
+    app.collector.ForgetOwners();
     app.connectionList.DeleteAllItems();
     app.processes.RefreshProcessList();
     if (app.rowImages)
@@ -50,13 +51,15 @@ LPARAM BeginRefresh()
     return remembered;
 }
 
-// Falls back to a plain table whenever the owner table reported no entry.
+// Falls back to a plain table whenever the owner table reported no entry. The owners' lookups run as one batch.
 void CollectConnections()
 {
+    app.processes.BeginLookups();
     if (app.showTcp && app.collector.EnumTcpEx() == 0)
         app.collector.EnumTcp();
     if (app.showUdp && app.collector.EnumUdpEx() == 0)
         app.collector.EnumUdp();
+    app.processes.EndLookups();
 }
 
 void SortConnections()

@@ -5,7 +5,8 @@
 void RefreshConnections();
 
 // The steps of RefreshConnections in their order, each callable alone so that it can be timed on its own.
-LPARAM BeginRefresh();                       // remembers the current record index, empties snapshot, rows, images
+LPARAM BeginRefresh();                       // remembers the current record index, empties snapshot, owners, rows,
+                                             // images
 void CollectConnections();                   // the owner tables, else the plain ones, for TCP and UDP
 void SortConnections();
 void ReselectConnection(LPARAM remembered);

@@ -1,6 +1,7 @@
 // ShellPath: the system folder of a 32-bit process on 64-bit Windows, reached through its "Sysnative" alias.
 #include "app/ShellPath.h"
 #include <cstdio>
+#include <cstring>
 
 namespace {
 const char kSysnative[] = "\\Sysnative";
@@ -44,6 +45,11 @@ int WriteThroughSysnative(const char* rest, char* shellPath, int size)
 }
 
 ShellPath::IsWow64ProcessFn ShellPath::isWow64ProcessFn = BindIsWow64Process();
+
+int ShellPath::IsFile(const char* path)
+{
+    return std::strchr(path, '\\') != nullptr;
+}
 
 void ShellPath::Map(const char* path, char* shellPath, int size)
 {

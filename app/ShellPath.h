@@ -11,6 +11,10 @@ public:
     // which the redirection to SysWOW64 leaves alone; any other path, or one that would not fit, as it is.
     static void Map(const char* path, char* shellPath, int size);
 
+    // Whether the text names a file in a folder, which the shell can show: the fixed names of the idle and system
+    // processes and the bare file names of the system's process list do not.
+    static int IsFile(const char* path);
+
     // IsWow64Process of kernel32, bound by name when the program starts; null where the system lacks it.
     static IsWow64ProcessFn isWow64ProcessFn;
 };

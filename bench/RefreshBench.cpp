@@ -1,8 +1,9 @@
-// RefreshBench: times the main window's refresh over synthetic tables of 1,000, 10,000 and 50,000 endpoints.
+// RefreshBench: times the main window's refresh at 1,000, 10,000 and 50,000 endpoints beside its floor; counts lookups.
 #include "app/AppState.h"
 #include "app/Lifetime.h"
 #include "app/MainWindow.h"
 #include "app/RefreshCycle.h"
+#include "app/ShellPath.h"
 #include "bench/SyntheticSystem.h"
 #include "bench/TableWalkProbe.h"
 #include "res/resource.h"
@@ -10,19 +11,20 @@
 #include <shellapi.h>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
-// The table sizes, and how many timed runs of the whole refresh and of the split each gets after one warm-up refresh.
+// The table sizes: untimed refreshes first (each leaves the list full, as in use), then the timed runs of the whole
+// refresh and its floor, and of the refresh taken step by step.
 struct TableSize {
     int endpoints;
+    int warmUps;
     int runs;
     int splitRuns;
 };
-const TableSize kSizes[] = {{1000, 11, 7}, {10000, 3, 3}, {50000, 3, 1}};
+const TableSize kSizes[] = {{1000, 1, 11, 7}, {10000, 1, 11, 5}, {50000, 1, 5, 3}};
 
 // The times of one refresh taken step by step, in the order of RefreshConnections, in milliseconds.
 struct StepTimes {
@@ -33,15 +35,30 @@ struct StepTimes {
     double redraw;     // redraw back on
 };
 
-// One part of the row building, timed alone over the same table walk.
-struct RowPart {
-    const char* name;
-    TableWalkProbe::Step step;
+// Everything measured at one table size, medians in milliseconds.
+struct SizeResult {
+    int endpoints;
+    int runs;
+    int splitRuns;
+    int rows;
+    int images;
+    int owners;        // distinct owner IDs in the tables
+    int executables;   // distinct paths among the owners that name a file
+    int lookups;       // path lookups of the last timed refresh
+    int extractions;   // icon extractions of the last timed refresh
+    double refresh;
+    double floor;
+    double paint;
+    double peakMiB;
+    double walk;
+    double pathLookups;   // each owner's path looked up once, alone
+    double iconLookups;   // each executable's icon extracted once, alone
+    StepTimes steps;
 };
 
 SyntheticSystem synthetic;
-std::map<DWORD, std::string> ownerPaths;   // every snapshot process's path, looked up once before the parts run
 int insertedRows;
+int iconExtractions;
 
 // Milliseconds that one piece of work takes, by the performance counter.
 template <typename Work>
@@ -101,6 +118,58 @@ std::vector<DWORD> LiveProcesses()
     return std::vector<DWORD>(ids, ids + bytes / sizeof(DWORD));
 }
 
+// Counts the icon extractions of a refresh on their way to the shell.
+HICON WINAPI CountedExtractIcon(HINSTANCE instance, LPSTR path, WORD* iconIndex)
+{
+    ++iconExtractions;
+    return ExtractAssociatedIconA(instance, path, iconIndex);
+}
+
+void InstallCounters()
+{
+    app.collector.extractAssociatedIcon = CountedExtractIcon;
+}
+
+// The path lookups of the last refresh: one per owner it knows.
+int PathLookups()
+{
+    return static_cast<int>(app.collector.owners.size());
+}
+
+// The file name and extension of a path, as the list shows a process name.
+void FileNameOf(const char* path, char* name)
+{
+    char fileName[256];
+    char extension[256];
+    SplitPath(path, nullptr, nullptr, fileName, extension);
+    MakePath(name, nullptr, nullptr, fileName, extension);
+}
+
+// The distinct executables of the owners: their found paths, the fixed names of the idle process and System aside.
+// Each owner is looked up once, in one batch, as a refresh does.
+std::set<std::string> LookUpExecutables(const std::set<DWORD>& owners)
+{
+    std::set<std::string> paths;
+    app.processes.BeginLookups();
+    for (DWORD owner : owners) {
+        char path[MAX_PATH];
+        if (app.processes.GetProcessPath(owner, path, MAX_PATH) && ShellPath::IsFile(path))
+            paths.insert(path);
+    }
+    app.processes.EndLookups();
+    return paths;
+}
+
+// Extracts the icon of every executable once, as a refresh does, without adding it to the row images.
+void ExtractIcons(const std::set<std::string>& executables)
+{
+    for (const std::string& path : executables) {
+        HICON icon = app.collector.ExtractOwnerIcon(path.c_str());
+        if (icon)
+            DestroyIcon(icon);
+    }
+}
+
 // Selects the last row, as a user who clicked it: the next refresh has to walk the whole list to find it again.
 void SelectLastRow()
 {
@@ -121,159 +190,89 @@ StepTimes RefreshStepByStep()
     return times;
 }
 
-// Milliseconds of one walk of the synthetic tables through a probe with the given step per entry.
-double TimeWalk(TableWalkProbe::Step step)
-{
-    TableWalkProbe probe(step);
-    probe.Start(2, 0);
-    synthetic.Install(probe);
-    double milliseconds = Time([&probe] { probe.Walk(); });
-    probe.Stop();
-    return milliseconds;
-}
-
-// Empties the snapshot, the rows and the row images, with redrawing off, so that a part starts from nothing.
-void EmptySnapshot()
-{
-    SendMessageA(app.listWindow, WM_SETREDRAW, FALSE, 0);
-    app.connections.Clear();
-    app.connectionList.DeleteAllItems();
-    ImageList_Remove(app.rowImages, -1);
-    insertedRows = 0;
-}
-
-void LookUpPath(DWORD processId)
-{
-    char path[MAX_PATH];
-    app.processes.GetProcessPath(processId, path, MAX_PATH);
-}
-
-// Looks up every snapshot process's path once, for the parts that start from a known path.
-void RememberOwnerPaths()
-{
-    ownerPaths.clear();
-    for (DWORD processId : synthetic.processIds) {
-        char path[MAX_PATH];
-        app.processes.GetProcessPath(processId, path, MAX_PATH);
-        ownerPaths[processId] = path;
-    }
-}
-
-// The file name and extension of a path, as the list shows a process name.
-void FileNameOf(const char* path, char* name)
-{
-    char fileName[256];
-    char extension[256];
-    SplitPath(path, nullptr, nullptr, fileName, extension);
-    MakePath(name, nullptr, nullptr, fileName, extension);
-}
-
-void NameFromPath(DWORD processId)
-{
-    char name[MAX_PATH];
-    FileNameOf(ownerPaths.at(processId).c_str(), name);
-}
-
-void AddIcon(DWORD processId)
-{
-    char path[MAX_PATH];
-    lstrcpynA(path, ownerPaths.at(processId).c_str(), MAX_PATH);
-    WORD iconIndex = 0;
-    HICON icon = ExtractAssociatedIconA(app.instance, path, &iconIndex);
-    if (!icon)
-        return;
-    ImageList_ReplaceIcon(app.rowImages, -1, icon);
-    DestroyIcon(icon);
-}
-
-void AppendRecord(DWORD processId)
-{
-    ConnectionRecord record;
-    std::memset(&record, 0, sizeof(record));
-    record.processId = processId;
-    app.connections.Append(record);
-}
-
 void InsertRow(DWORD)
 {
     app.connectionList.InsertItem(nullptr, -1, -1, insertedRows++);
 }
 
-const RowPart kRowParts[] = {
-    {"path lookups", LookUpPath},
-    {"names", NameFromPath},
-    {"icons", AddIcon},
-    {"appends", AppendRecord},
-    {"row inserts", InsertRow},
-};
-const int kRowPartCount = sizeof(kRowParts) / sizeof(kRowParts[0]);
+// Milliseconds of one walk of the synthetic tables through a probe with the given step per entry. With listRows the
+// walk fills the list as a refresh does: redraw off, the list emptied, the walk, redraw on, all inside the timing.
+double TimeWalk(TableWalkProbe::Step step, bool listRows)
+{
+    TableWalkProbe probe(step);
+    probe.Start(2, 0);
+    synthetic.Install(probe);
+    insertedRows = 0;
+    double milliseconds = Time([&probe, listRows] {
+        if (listRows) {
+            SendMessageA(app.listWindow, WM_SETREDRAW, FALSE, 0);
+            app.connectionList.DeleteAllItems();
+        }
+        probe.Walk();
+        if (listRows)
+            SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
+    });
+    probe.Stop();
+    return milliseconds;
+}
 
-// Everything measured at one table size, medians in milliseconds.
-struct SizeResult {
-    int endpoints;
-    int runs;
-    int splitRuns;
-    int rows;
-    int images;
-    double refresh;
-    double paint;
-    double peakMiB;
-    StepTimes steps;
-    double walkFloor;
-    double parts[kRowPartCount];
-};
-
-// The whole refresh as the window runs it, then its first paint; the last row selected before each run.
-void MeasureWholeRefresh(SizeResult& result)
+// Each run: the whole refresh as the window runs it with the last row selected, its first paint, then the floor on the
+// list the refresh left: emptied and filled with one row per entry of the same tables, no lookups. Between runs an
+// untimed refresh puts the sorted list back, so that refresh and floor alternate under the same load.
+void MeasureRefreshAndFloor(SizeResult& result)
 {
     std::vector<double> refresh;
     std::vector<double> paint;
+    std::vector<double> floor;
     for (int run = 0; run < result.runs; ++run) {
+        if (run > 0) {
+            RefreshConnections();
+            Pump();
+        }
         SelectLastRow();
+        iconExtractions = 0;
         refresh.push_back(Time(RefreshConnections));
+        result.extractions = iconExtractions;
+        result.lookups = PathLookups();
         paint.push_back(Time([] { UpdateWindow(app.listWindow); }));
+        Pump();
+        result.rows = app.connectionList.GetItemCount();
+        result.images = ImageList_GetImageCount(app.rowImages);
+        floor.push_back(TimeWalk(InsertRow, true));
         Pump();
     }
     result.refresh = Median(refresh);
     result.paint = Median(paint);
-    result.rows = app.connectionList.GetItemCount();
-    result.images = ImageList_GetImageCount(app.rowImages);
+    result.floor = Median(floor);
 }
 
-void MeasureSteps(SizeResult& result)
+// The steps of the refresh one by one, then the bare walk and the refresh's lookups alone.
+void MeasureSteps(SizeResult& result, const std::set<DWORD>& owners)
 {
+    if (result.splitRuns == 0)
+        return;
     std::vector<StepTimes> runs;
+    std::vector<double> walk;
+    std::vector<double> paths;
+    std::vector<double> icons;
+    std::set<std::string> executables;
+    RefreshConnections();
+    Pump();
     for (int run = 0; run < result.splitRuns; ++run) {
         SelectLastRow();
         runs.push_back(RefreshStepByStep());
         UpdateWindow(app.listWindow);
         Pump();
+        walk.push_back(TimeWalk(nullptr, false));
+        paths.push_back(Time([&executables, &owners] { executables = LookUpExecutables(owners); }));
+        icons.push_back(Time([&executables] { ExtractIcons(executables); }));
     }
+    result.pathLookups = Median(paths);
+    result.iconLookups = Median(icons);
     result.steps = {MedianOf(runs, &StepTimes::clear), MedianOf(runs, &StepTimes::tables),
                     MedianOf(runs, &StepTimes::sort), MedianOf(runs, &StepTimes::reselect),
                     MedianOf(runs, &StepTimes::redraw)};
-}
-
-// Median of the walk with the step, each run from an empty snapshot.
-double MedianWalk(TableWalkProbe::Step step, int runs)
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        EmptySnapshot();
-        times.push_back(TimeWalk(step));
-    }
-    return Median(times);
-}
-
-// The bare walk, then every part of the row building alone; each part's figure has the bare walk taken off.
-void MeasureRowParts(SizeResult& result)
-{
-    RememberOwnerPaths();
-    result.walkFloor = MedianWalk(nullptr, result.splitRuns);
-    for (int part = 0; part < kRowPartCount; ++part)
-        result.parts[part] = MedianWalk(kRowParts[part].step, result.splitRuns) - result.walkFloor;
-    EmptySnapshot();
-    SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
+    result.walk = Median(walk);
 }
 
 SizeResult Measure(const TableSize& size, const std::vector<DWORD>& live)
@@ -283,12 +282,16 @@ SizeResult Measure(const TableSize& size, const std::vector<DWORD>& live)
     result.runs = size.runs;
     result.splitRuns = size.splitRuns;
     synthetic.Generate(size.endpoints, live);
-    RefreshConnections();
-    Pump();
-    MeasureWholeRefresh(result);
-    MeasureSteps(result);
+    std::set<DWORD> owners = synthetic.Owners();
+    result.owners = static_cast<int>(owners.size());
+    result.executables = static_cast<int>(LookUpExecutables(owners).size());
+    for (int run = 0; run < size.warmUps; ++run) {
+        RefreshConnections();
+        Pump();
+    }
+    MeasureRefreshAndFloor(result);
+    MeasureSteps(result, owners);
     result.peakMiB = PeakWorkingSetMiB();
-    MeasureRowParts(result);
     return result;
 }
 
@@ -318,42 +321,39 @@ void PrintSetting(const std::vector<DWORD>& live, double baselineMiB)
 
 void PrintWholeRefresh(const std::vector<SizeResult>& results)
 {
-    std::printf("Whole refresh: RefreshConnections on the real window (medians, one warm-up refresh not counted)\n");
-    std::printf("endpoints  runs   rows  row images  refresh ms  us per endpoint  first paint ms  peak working set MiB\n");
+    std::printf("Whole refresh against its floor: RefreshConnections on the real window; floor = bare walk + emptying and\n"
+                "filling the same list with as many rows, redraw off and on, no lookups (medians of the runs, ms)\n");
+    std::printf("endpoints  runs   rows  refresh ms  floor ms  refresh/floor  us per endpoint  first paint ms  peak working set MiB\n");
     for (const SizeResult& r : results)
-        std::printf("%9d  %4d  %5d  %10d  %10.1f  %15.1f  %14.1f  %20.1f\n", r.endpoints, r.runs, r.rows, r.images,
-                    r.refresh, 1000.0 * r.refresh / r.endpoints, r.paint, r.peakMiB);
+        std::printf("%9d  %4d  %5d  %10.1f  %8.1f  %13.2f  %15.2f  %14.1f  %20.1f\n", r.endpoints, r.runs, r.rows,
+                    r.refresh, r.floor, r.refresh / r.floor, 1000.0 * r.refresh / r.endpoints, r.paint, r.peakMiB);
+    std::printf("\n");
+}
+
+void PrintLookups(const std::vector<SizeResult>& results)
+{
+    std::printf("Lookups per refresh: owner IDs and executables in the tables, path lookups and icon extractions that ran\n");
+    std::printf("endpoints  owner IDs  path lookups  executables  icon extractions  row images\n");
+    for (const SizeResult& r : results)
+        std::printf("%9d  %9d  %12d  %11d  %16d  %10d\n", r.endpoints, r.owners, r.lookups, r.executables,
+                    r.extractions, r.images);
     std::printf("\n");
 }
 
 void PrintSteps(const std::vector<SizeResult>& results)
 {
-    std::printf("Step by step: the same steps timed one by one (medians, ms); row building = walk and rows - bare walk\n");
-    std::printf("endpoints  runs     clear  walk and rows     sort  reselect  redraw on     total  bare walk  row building\n");
+    std::printf("Step by step: the same steps timed one by one (medians, ms); row building = walk and rows - bare walk;\n"
+                "then the refresh's lookups alone: every owner's path once, every executable's icon once\n");
+    std::printf("endpoints  runs     clear  walk and rows     sort  reselect  redraw on     total  bare walk  row building"
+                "  path lookups  icons\n");
     for (const SizeResult& r : results) {
+        if (r.splitRuns == 0)
+            continue;
         const StepTimes& s = r.steps;
         double total = s.clear + s.tables + s.sort + s.reselect + s.redraw;
-        std::printf("%9d  %4d  %8.1f  %13.1f  %7.1f  %8.1f  %9.1f  %8.1f  %9.2f  %12.1f\n", r.endpoints, r.splitRuns,
-                    s.clear, s.tables, s.sort, s.reselect, s.redraw, total, r.walkFloor, s.tables - r.walkFloor);
-    }
-    std::printf("\n");
-}
-
-void PrintRowParts(const std::vector<SizeResult>& results)
-{
-    std::printf("Row building by part: each part alone over the same walk, bare walk taken off (medians, ms)\n");
-    std::printf("endpoints  runs");
-    for (const RowPart& part : kRowParts)
-        std::printf("  %12s", part.name);
-    std::printf("  %12s\n", "sum of parts");
-    for (const SizeResult& r : results) {
-        double sum = 0;
-        std::printf("%9d  %4d", r.endpoints, r.splitRuns);
-        for (double part : r.parts) {
-            std::printf("  %12.1f", part);
-            sum += part;
-        }
-        std::printf("  %12.1f\n", sum);
+        std::printf("%9d  %4d  %8.1f  %13.1f  %7.1f  %8.1f  %9.1f  %8.1f  %9.2f  %12.1f  %12.1f  %5.1f\n", r.endpoints,
+                    r.splitRuns, s.clear, s.tables, s.sort, s.reselect, s.redraw, total, r.walk, s.tables - r.walk,
+                    r.pathLookups, r.iconLookups);
     }
 }
 
@@ -386,6 +386,7 @@ int main()
     synthetic.Generate(0, live);
     synthetic.Install(app.collector);
     synthetic.Install(app.processes);
+    InstallCounters();
     PrintSetting(live, PeakWorkingSetMiB());
     std::vector<SizeResult> results;
     for (const TableSize& size : kSizes) {
@@ -393,8 +394,8 @@ int main()
         results.push_back(Measure(size, live));
     }
     PrintWholeRefresh(results);
+    PrintLookups(results);
     PrintSteps(results);
-    PrintRowParts(results);
     DestroyWindow(window);
     Pump();
     AppShutdown();

@@ -177,3 +177,15 @@ void SyntheticSystem::Install(ProcessInspector& processes) const
     served = this;
     processes.enumProcessesFn = ServeProcessIds;
 }
+
+std::set<DWORD> SyntheticSystem::Owners() const
+{
+    std::set<DWORD> owners;
+    const auto* tcp = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(tcpTable.data());
+    for (DWORD i = 0; i < tcp->dwNumEntries; ++i)
+        owners.insert(tcp->table[i].dwOwningPid);
+    const auto* udp = reinterpret_cast<const MIB_UDPTABLE_OWNER_PID*>(udpTable.data());
+    for (DWORD i = 0; i < udp->dwNumEntries; ++i)
+        owners.insert(udp->table[i].dwOwningPid);
+    return owners;
+}

@@ -2,6 +2,7 @@
 #pragma once
 #include "net/NetTableSource.h"
 #include "proc/ProcessInspector.h"
+#include <set>
 #include <vector>
 
 class SyntheticSystem {
@@ -14,6 +15,8 @@ public:
     void Install(NetTableSource& source) const;
     // Points the inspector's process enumeration at this snapshot.
     void Install(ProcessInspector& processes) const;
+    // The owner IDs of both tables, each once.
+    std::set<DWORD> Owners() const;
 
     std::vector<BYTE> tcpTable;        // MIB_TCPTABLE_OWNER_PID as the system lays it out
     std::vector<BYTE> udpTable;        // MIB_UDPTABLE_OWNER_PID

@@ -60,11 +60,13 @@ DWORD OwnerOf(const MIB_TCPROW_OWNER_PID& row) { return row.dwOwningPid; }
 DWORD OwnerOf(const MIB_UDPROW&) { return kNoOwner; }
 DWORD OwnerOf(const MIB_UDPROW_OWNER_PID& row) { return row.dwOwningPid; }
 
-// Hands every row of a TCP table, plain or with owners, to OnTcpEntry; listeners have no remote port.
+// Hands the size of a TCP table, plain or with owners, to OnTableSize and every row to OnTcpEntry; listeners have no
+// remote port.
 template <class Table>
 int WalkTcpRows(NetTableSource* source, const void* rows)
 {
     const Table* table = static_cast<const Table*>(rows);
+    source->OnTableSize(table->dwNumEntries);
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
         const auto& row = table->table[i];
         DWORD remotePort = row.dwState == MIB_TCP_STATE_LISTEN ? 0 : HostPort(row.dwRemotePort);
@@ -74,11 +76,12 @@ int WalkTcpRows(NetTableSource* source, const void* rows)
     return static_cast<int>(table->dwNumEntries);
 }
 
-// Hands every row of a UDP table, plain or with owners, to OnUdpEntry.
+// Hands the size of a UDP table, plain or with owners, to OnTableSize and every row to OnUdpEntry.
 template <class Table>
 int WalkUdpRows(NetTableSource* source, const void* rows)
 {
     const Table* table = static_cast<const Table*>(rows);
+    source->OnTableSize(table->dwNumEntries);
     for (DWORD i = 0; i < table->dwNumEntries; ++i)
         source->OnUdpEntry(table->table[i].dwLocalAddr, HostPort(table->table[i].dwLocalPort), OwnerOf(table->table[i]));
     return static_cast<int>(table->dwNumEntries);
@@ -190,6 +193,10 @@ void NetTableSource::OnTcpEntry(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD)
 }
 
 void NetTableSource::OnUdpEntry(DWORD, DWORD, DWORD)
+{
+}
+
+void NetTableSource::OnTableSize(DWORD)
 {
 }
 

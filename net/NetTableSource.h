@@ -29,6 +29,8 @@ public:
     virtual void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
                             DWORD processId, DWORD state);
     virtual void OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId);
+    // The number of entries of the table about to be walked, before its first entry.
+    virtual void OnTableSize(DWORD entryCount);
 
     int Start(int major, int minor);
     void Stop();

@@ -1,4 +1,4 @@
-// ProcessInspector: snapshot, path lookup and termination of processes with the debug privilege switched on around each.
+// ProcessInspector: snapshot, path lookup and termination of processes, the debug privilege on around each or a batch.
 #include "proc/ProcessInspector.h"
 #include <algorithm>
 
@@ -181,8 +181,11 @@ HANDLE ProcessInspector::AcquireThreadToken()
 
 // Sets "SeDebugPrivilege" on token as enable asks: the first call learns the previous state, the second writes it back
 // with the enabled bit changed. A privilege the account does not hold (ERROR_NOT_ALL_ASSIGNED) counts as a failure.
+// Inside a batch of lookups the thread's token keeps the privilege as the batch set it.
 int ProcessInspector::SetDebugPrivilege(HANDLE token, int enable)
 {
+    if (lookupBatch > 0 && token == threadToken)
+        return batchPrivilege;
     LUID debugLuid;
     if (!token || !LookupPrivilegeValueA(nullptr, "SeDebugPrivilege", &debugLuid))
         return 0;
@@ -298,4 +301,17 @@ int ProcessInspector::KillProcess(DWORD processId)
     }
     SetDebugPrivilege(threadToken, 0);
     return terminated;
+}
+
+void ProcessInspector::BeginLookups()
+{
+    if (lookupBatch == 0)
+        batchPrivilege = SetDebugPrivilege(threadToken, 1);
+    ++lookupBatch;
+}
+
+void ProcessInspector::EndLookups()
+{
+    if (lookupBatch > 0 && --lookupBatch == 0)
+        SetDebugPrivilege(threadToken, 0);
 }

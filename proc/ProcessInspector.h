@@ -1,4 +1,4 @@
-// ProcessInspector: process-ID snapshot, executable paths and termination, with the debug privilege around each.
+// ProcessInspector: process-ID snapshot, executable paths and termination, debug privilege on around each or a batch.
 #pragma once
 #include <windows.h>
 #include <tlhelp32.h>
@@ -37,6 +37,9 @@ public:
     int GetProcessPath(DWORD processId, char* buffer, int size);
     int KillProcess(DWORD processId);
     void TakeImageNames();
+    // Switches the debug privilege on for a batch of operations; inside it they leave it on, EndLookups turns it off.
+    void BeginLookups();
+    void EndLookups();
 
     HMODULE psapiModule;
     EnumProcessesFn enumProcessesFn;
@@ -51,4 +54,6 @@ public:
     DWORD processCount;
     std::vector<ImageName> imageNames;  // the system's process list, read at most once per snapshot
     int imageNamesTaken;
+    int lookupBatch = 0;        // BeginLookups calls not yet ended
+    int batchPrivilege = 0;     // whether the batch's switch turned the privilege on
 };

@@ -1,4 +1,4 @@
-// ConnectionTable: growth 32, 40, 48, indexes and bytes kept, bounds of At, Equals byte for byte, Assign.
+// ConnectionTable: growth 32, 40, 48, reserved room, indexes and bytes kept, bounds of At, Equals byte for byte, Assign.
 #include <gtest/gtest.h>
 #include <cstring>
 #include "app/ConnectionTable.h"
@@ -55,6 +55,26 @@ TEST(ConnectionTable, GrowsEightAtATimeAndKeepsIndexesAndBytes)
         EXPECT_EQ(appended, table.count);
     }
     for (int n = 0; n < appended; ++n)
+        EXPECT_TRUE(HoldsNumbered(table, n)) << "record " << n;
+}
+
+TEST(ConnectionTable, ReserveAllocatesOnceKeepsTheRecordsNeverShrinksAndGrowthGoesOnByEight)
+{
+    ConnectionTable table(0, 0);
+    table.Reserve(100);
+    EXPECT_EQ(100, table.capacity);
+    EXPECT_EQ(0, table.count);
+    const ConnectionRecord* storage = table.records;
+    AppendNumbered(table, 0, 100);
+    EXPECT_EQ(storage, table.records) << "appends within the reserve move nothing";
+    table.Reserve(50);
+    EXPECT_EQ(100, table.capacity);
+    EXPECT_EQ(storage, table.records) << "a smaller reserve changes nothing";
+    table.Reserve(150);
+    EXPECT_EQ(150, table.capacity);
+    AppendNumbered(table, 100, 151);
+    EXPECT_EQ(158, table.capacity) << "past the reserve the table grows 8 at a time";
+    for (int n = 0; n < 151; ++n)
         EXPECT_TRUE(HoldsNumbered(table, n)) << "record " << n;
 }
 

@@ -2,7 +2,6 @@
 #include "MainWindowFixture.h"
 #include "ChildProcess.h"
 #include "res/resource.h"
-#include <algorithm>
 
 namespace {
 class RefreshCycleTest : public MainWindowTest {
@@ -140,7 +139,7 @@ TEST_F(RefreshCycleTest, WithoutOwnerFunctionsEveryRowReadsNoOwnerAndGetsNoImage
     EXPECT_EQ(0, ImageList_GetImageCount(app.rowImages));
 }
 
-TEST_F(RefreshCycleTest, AProcessWithSeveralEndpointsGetsOneRowAndOneImageEachAfresh)
+TEST_F(RefreshCycleTest, AProcessWithSeveralEndpointsGetsOneRowEachAndOneSharedImageAfresh)
 {
     DWORD self = GetCurrentProcessId();
     fakeSystem.ownerTcp = {Tcp(49200, MIB_TCP_STATE_ESTAB, self), Tcp(49201, MIB_TCP_STATE_ESTAB, self)};
@@ -150,7 +149,7 @@ TEST_F(RefreshCycleTest, AProcessWithSeveralEndpointsGetsOneRowAndOneImageEachAf
         SCOPED_TRACE(testing::Message() << "refresh " << refresh + 1);
         ASSERT_EQ(3, RowCount());
         EXPECT_EQ(Texts(3, "app_tests.exe"), ColumnTexts(0));
-        EXPECT_EQ(3, ImageList_GetImageCount(app.rowImages));
+        EXPECT_EQ(1, ImageList_GetImageCount(app.rowImages));
         std::vector<int> images;
         for (int row = 0; row < 3; ++row) {
             LVITEMA item = {};
@@ -159,8 +158,7 @@ TEST_F(RefreshCycleTest, AProcessWithSeveralEndpointsGetsOneRowAndOneImageEachAf
             SendMessageA(app.listWindow, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
             images.push_back(item.iImage);
         }
-        std::sort(images.begin(), images.end());
-        EXPECT_EQ((std::vector<int>{0, 1, 2}), images);
+        EXPECT_EQ((std::vector<int>{0, 0, 0}), images);
         Command(CMD_REFRESH);
     }
 }

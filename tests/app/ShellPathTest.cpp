@@ -130,3 +130,21 @@ TEST_F(ShellPathTest, AnAliasThatDoesNotFitTheBufferIsNeverCut)
     EXPECT_EQ(path.substr(0, 9), Map(path, 10)) << "the alias does not fit, so the path as it is, cut";
     EXPECT_EQ(sysnative + "\\svchost.exe", Map(path, static_cast<int>(sysnative.size() + 13)));
 }
+
+TEST(ShellPathFile, OnlyANameInAFolderIsAFileForTheShell)
+{
+    struct FileCase {
+        const char* path;
+        int isFile;
+    };
+    const FileCase cases[] = {
+        {"C:\\Windows\\System32\\svchost.exe", 1},
+        {"\\\\server\\share\\tool.exe", 1},
+        {"System Idle Process", 0},
+        {"System", 0},
+        {"svchost.exe", 0},
+        {"", 0},
+    };
+    for (const FileCase& check : cases)
+        EXPECT_EQ(check.isFile, ShellPath::IsFile(check.path)) << check.path;
+}

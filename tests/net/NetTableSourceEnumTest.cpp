@@ -61,6 +61,7 @@ protected:
         }
         tables.fetch = fetch;
         source.calls.clear();
+        source.sizes.clear();
         BindFakes(&source, &tables, bindings);
     }
 
@@ -90,6 +91,8 @@ TEST_F(NetTableEnumTest, EveryRowBecomesOneHookCallInTableOrder)
         Serve(c.bindings);
         EXPECT_EQ(static_cast<int>(c.expected->size()), c.enumerate(source));
         EXPECT_EQ(*c.expected, source.calls);
+        EXPECT_EQ((std::vector<SizeCall>{{static_cast<DWORD>(c.expected->size()), 0}}), source.sizes)
+            << "the entry count comes once, before the first entry";
     }
 }
 

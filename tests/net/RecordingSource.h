@@ -3,6 +3,7 @@
 #include "net/NetTableSource.h"
 #include <ostream>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 const DWORD kNoOwner = 0xFFFFFFFF;
@@ -45,9 +46,18 @@ inline std::ostream& operator<<(std::ostream& out, const HookCall& call)
                << " state " << call.state;
 }
 
+// A size hook call: the entry count, and how many entries had been handed over before it.
+typedef std::pair<DWORD, size_t> SizeCall;
+
 class RecordingSource : public NetTableSource {
 public:
     std::vector<HookCall> calls;
+    std::vector<SizeCall> sizes;
+
+    void OnTableSize(DWORD entryCount) override
+    {
+        sizes.push_back({entryCount, calls.size()});
+    }
 
     void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort, DWORD processId,
                     DWORD state) override

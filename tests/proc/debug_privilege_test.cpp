@@ -1,4 +1,4 @@
-// The debug privilege: which tokens it can be set on, and that it is on only while an operation runs.
+// The debug privilege: which tokens it can be set on, and that it is on only while an operation or a batch runs.
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <vector>
@@ -103,4 +103,33 @@ TEST(DebugPrivilege, IsOnWhileAnOperationRunsAndOffBetween)
     EXPECT_FALSE(DebugPrivilegeEnabled(observedToken));
     EXPECT_EQ(2, fakeCalls);
     EXPECT_EQ(grantable ? 2 : 0, enabledDuringCalls);
+}
+
+TEST(DebugPrivilege, ABatchKeepsItOnFromItsBeginningToItsEndOnly)
+{
+    ProcessInspector inspector;
+    ASSERT_EQ(1, inspector.Load());
+    observedToken = inspector.threadToken;
+    const bool grantable = inspector.SetDebugPrivilege(observedToken, 1) == 1;
+    inspector.SetDebugPrivilege(observedToken, 0);
+    inspector.enumProcessesFn = ObservingEnumProcesses;
+    inspector.enumProcessModulesFn = ObservingEnumProcessModules;
+    inspector.queryFullProcessImageNameFn = nullptr;
+    fakeCalls = enabledDuringCalls = 0;
+    char path[MAX_PATH];
+    inspector.BeginLookups();
+    inspector.RefreshProcessList();
+    inspector.BeginLookups();
+    inspector.GetProcessPath(GetCurrentProcessId(), path, MAX_PATH);
+    inspector.EndLookups();
+    EXPECT_EQ(grantable, DebugPrivilegeEnabled(observedToken)) << "between operations and after an inner batch";
+    inspector.GetProcessPath(GetCurrentProcessId(), path, MAX_PATH);
+    inspector.EndLookups();
+    EXPECT_FALSE(DebugPrivilegeEnabled(observedToken));
+    EXPECT_EQ(3, fakeCalls);
+    EXPECT_EQ(grantable ? 3 : 0, enabledDuringCalls);
+    inspector.EndLookups();
+    inspector.GetProcessPath(GetCurrentProcessId(), path, MAX_PATH);
+    EXPECT_FALSE(DebugPrivilegeEnabled(observedToken)) << "an unmatched end leaves the per-operation switch";
+    EXPECT_EQ(grantable ? 4 : 0, enabledDuringCalls);
 }

@@ -1,0 +1,240 @@
+// Owners in a refresh: what each row shows (name, picture, order, selection) and one lookup per process and per file.
+#include "MainWindowFixture.h"
+#include "ChildProcess.h"
+#include "res/resource.h"
+#include <map>
+#include <memory>
+
+namespace {
+const char kIdleChild[] = "IdleChild.exe";
+const DWORD kNoOwner = 0xFFFFFFFF;
+const DWORD kGoneProcess = 0x7FFFFFF0;   // listed in the snapshot, but no process to open
+const COLORREF kRed = RGB(255, 0, 0);
+const COLORREF kBlue = RGB(0, 0, 255);
+
+// What the faked process-status calls and the faked shell answer, and how often each was asked.
+struct FakeOwners {
+    std::map<DWORD, std::string> paths;          // the executable of each process that can be read
+    std::map<std::string, COLORREF> iconColors;  // the colour of each executable's icon; missing: it has none
+    std::map<DWORD, int> moduleQueries;          // path lookups that reached each process
+    std::map<std::string, int> extractions;      // icon requests for each path
+};
+FakeOwners fakeOwners;
+
+HICON SolidIcon(COLORREF color)
+{
+    HDC screen = GetDC(nullptr);
+    HBITMAP colorBits = CreateCompatibleBitmap(screen, 16, 16);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ previous = SelectObject(dc, colorBits);
+    RECT all = {0, 0, 16, 16};
+    HBRUSH brush = CreateSolidBrush(color);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    static const WORD kOpaque[16] = {};
+    HBITMAP mask = CreateBitmap(16, 16, 1, 1, kOpaque);
+    ICONINFO info = {TRUE, 0, 0, mask, colorBits};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(colorBits);
+    return icon;
+}
+
+BOOL WINAPI FakeEnumProcessModules(HANDLE process, HMODULE* modules, DWORD, DWORD* bytesNeeded)
+{
+    DWORD processId = GetProcessId(process);
+    ++fakeOwners.moduleQueries[processId];
+    *modules = nullptr;
+    *bytesNeeded = sizeof(HMODULE);
+    return fakeOwners.paths.count(processId) != 0;
+}
+
+DWORD WINAPI FakeGetModuleFileNameEx(HANDLE process, HMODULE, LPSTR path, DWORD size)
+{
+    lstrcpynA(path, fakeOwners.paths.at(GetProcessId(process)).c_str(), static_cast<int>(size));
+    return static_cast<DWORD>(lstrlenA(path));
+}
+
+HICON WINAPI FakeExtractAssociatedIcon(HINSTANCE, LPSTR path, LPWORD)
+{
+    ++fakeOwners.extractions[path];
+    auto color = fakeOwners.iconColors.find(path);
+    return color == fakeOwners.iconColors.end() ? nullptr : SolidIcon(color->second);
+}
+
+// The colour a row's picture shows in its middle, drawn from the row images the way the list draws it.
+COLORREF PictureOf(int row)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    SendMessageA(app.listWindow, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, 16, 16);
+    HGDIOBJ previous = SelectObject(dc, canvas);
+    PatBlt(dc, 0, 0, 16, 16, WHITENESS);
+    ImageList_Draw(app.rowImages, item.iImage, dc, 0, 0, ILD_NORMAL);
+    COLORREF color = GetPixel(dc, 8, 8);
+    SelectObject(dc, previous);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return color;
+}
+
+class RefreshOwnersTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        fakeOwners = FakeOwners();
+        saved = {app.processes.enumProcessModulesFn, app.processes.getModuleFileNameExFn,
+                 app.processes.queryFullProcessImageNameFn, app.collector.extractAssociatedIcon};
+        app.processes.enumProcessModulesFn = FakeEnumProcessModules;
+        app.processes.getModuleFileNameExFn = FakeGetModuleFileNameEx;
+        app.processes.queryFullProcessImageNameFn = nullptr;
+        app.collector.extractAssociatedIcon = FakeExtractAssociatedIcon;
+    }
+
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        app.processes.enumProcessModulesFn = saved.enumProcessModules;
+        app.processes.getModuleFileNameExFn = saved.getModuleFileNameEx;
+        app.processes.queryFullProcessImageNameFn = saved.queryFullProcessImageName;
+        app.collector.extractAssociatedIcon = saved.extractIcon;
+    }
+
+    // Starts an idle child that the snapshot lists and the faked module query names after the path (none: unnamed).
+    DWORD StartOwner(const char* path)
+    {
+        children.emplace_back(new ChildProcess);
+        EXPECT_TRUE(children.back()->Start(kIdleChild, "", true)) << kIdleChild << " error " << GetLastError();
+        DWORD processId = children.back()->Id();
+        fakeSystem.processIds.push_back(processId);
+        if (path)
+            fakeOwners.paths[processId] = path;
+        return processId;
+    }
+
+    struct Saved {
+        ProcessInspector::EnumProcessModulesFn enumProcessModules;
+        ProcessInspector::GetModuleFileNameExFn getModuleFileNameEx;
+        ProcessInspector::QueryFullProcessImageNameFn queryFullProcessImageName;
+        ConnectionCollector::ExtractAssociatedIconFn extractIcon;
+    } saved = {};
+    std::vector<std::unique_ptr<ChildProcess>> children;
+};
+
+FakeTcpRow Tcp(WORD localPort, DWORD processId)
+{
+    return {MIB_TCP_STATE_ESTAB, Address(127, 0, 0, 1), localPort, Address(127, 0, 0, 1), 80, processId};
+}
+
+FakeUdpRow Udp(WORD localPort)
+{
+    return {Address(0, 0, 0, 0), localPort, 0};
+}
+
+// One record as a row shows it: its name in either Path state, its PID text and the colour of its picture.
+struct ExpectedRow {
+    const char* port;
+    const char* fileName;
+    std::string fullPath;
+    std::string pid;
+    COLORREF picture;
+};
+}
+
+TEST_F(RefreshOwnersTest, RowsShowWhatTheirOwnerLookupGivesWithOneLookupPerProcessAndOneIconPerExecutable)
+{
+    const std::string alpha = "C:\\Apps\\alpha.exe";
+    const std::string beta = "C:\\Apps\\beta.exe";
+    const std::string plain = "C:\\Apps\\plain.exe";
+    const DWORD self = GetCurrentProcessId();
+    fakeOwners.paths[self] = alpha;
+    const DWORD plainOwner = StartOwner(plain.c_str());
+    const DWORD betaOwner = StartOwner(beta.c_str());
+    const DWORD secondAlpha = StartOwner(alpha.c_str());
+    const DWORD unnamed = StartOwner(nullptr);
+    ASSERT_FALSE(HasFailure());
+    fakeSystem.processIds.push_back(kGoneProcess);
+    fakeOwners.iconColors = {{alpha, kRed}, {beta, kBlue}};
+    // Walk order decides image 0: plain.exe has no icon, so alpha.exe's icon comes first.
+    fakeSystem.ownerTcp = {Tcp(1001, plainOwner), Tcp(1002, self),         Tcp(1003, betaOwner), Tcp(1004, 4),
+                           Tcp(1005, 0),          Tcp(1006, kGoneProcess), Tcp(1007, unnamed),  Tcp(1008, secondAlpha),
+                           Tcp(1009, betaOwner),  Tcp(1010, self),         Tcp(1011, plainOwner)};
+    fakeSystem.plainUdp = {Udp(2001), Udp(2002)};   // the owner UDP table is empty: these rows have no owner
+    auto id = [](DWORD processId) { return std::to_string(processId); };
+    // Rows without an icon of their own show image 0: alpha.exe's icon, the first one added.
+    const ExpectedRow kRows[] = {
+        {"1001", "plain.exe", plain, id(plainOwner), kRed},   {"1002", "alpha.exe", alpha, id(self), kRed},
+        {"1003", "beta.exe", beta, id(betaOwner), kBlue},     {"1004", "System", "System", "4", kRed},
+        {"1005", "System Idle Process", "System Idle Process", "0", kRed},
+        {"1006", "", "", id(kGoneProcess), kRed},             {"1007", "", "", id(unnamed), kRed},
+        {"1008", "alpha.exe", alpha, id(secondAlpha), kRed},  {"1009", "beta.exe", beta, id(betaOwner), kBlue},
+        {"1010", "alpha.exe", alpha, id(self), kRed},         {"1011", "plain.exe", plain, id(plainOwner), kRed},
+        {"2001", "", "", "-", kRed},                          {"2002", "", "", "-", kRed},
+    };
+    const std::map<DWORD, int> kOneLookupEach = {{self, 1}, {plainOwner, 1}, {betaOwner, 1}, {secondAlpha, 1},
+                                                 {unnamed, 1}};
+    const std::map<std::string, int> kOneRequestEach = {{alpha, 1}, {beta, 1}, {plain, 1}};
+    const std::vector<std::string> kOrder = {"2001", "2002", "1001", "1002", "1003", "1004", "1005",
+                                             "1006", "1007", "1008", "1009", "1010", "1011"};
+    OpenWindow();
+    EXPECT_EQ(0, SelectedRow()) << "the first refresh selects row 0";
+    const int selectedRecord = 8;   // the second row of beta.exe
+    SelectRow(RowOfRecord(selectedRecord));
+    for (int showFullPath : {0, 1, 0}) {
+        fakeOwners.moduleQueries.clear();
+        fakeOwners.extractions.clear();
+        if (showFullPath != app.showFullPath)
+            Command(CMD_SHOW_PATH);
+        else
+            Command(CMD_REFRESH);
+        SCOPED_TRACE(testing::Message() << "showFullPath " << showFullPath);
+        ASSERT_EQ(13, RowCount());
+        EXPECT_EQ(kOrder, ColumnTexts(3));
+        for (LPARAM index = 0; index < 13; ++index) {
+            const ExpectedRow& expected = kRows[index];
+            int row = RowOfRecord(index);
+            SCOPED_TRACE(testing::Message() << "record " << index << ", port " << expected.port);
+            EXPECT_EQ(expected.port, CellText(row, 3));
+            EXPECT_EQ(showFullPath ? expected.fullPath : expected.fileName, CellText(row, 0));
+            EXPECT_EQ(expected.pid, CellText(row, 6));
+            EXPECT_EQ(expected.picture, PictureOf(row));
+        }
+        EXPECT_EQ(selectedRecord, RowParam(SelectedRow()));
+        EXPECT_EQ(kOneLookupEach, fakeOwners.moduleQueries);
+        EXPECT_EQ(kOneRequestEach, fakeOwners.extractions) << "none for fixed names or unnamed processes";
+        EXPECT_EQ(2, ImageList_GetImageCount(app.rowImages));
+    }
+}
+
+TEST_F(RefreshOwnersTest, EachRefreshLooksUpAfreshAndTheSnapshotIsSizedOncePerTable)
+{
+    const DWORD self = GetCurrentProcessId();
+    fakeOwners.paths[self] = "C:\\Apps\\first.exe";
+    fakeOwners.iconColors = {{"C:\\Apps\\first.exe", kRed}, {"C:\\Apps\\second.exe", kBlue}};
+    for (WORD port = 1; port <= 100; ++port)
+        fakeSystem.ownerTcp.push_back(Tcp(port, self));
+    for (WORD port = 1; port <= 50; ++port)
+        fakeSystem.ownerUdp.push_back({Address(0, 0, 0, 0), port, self});
+    OpenWindow();
+    // Grown 8 at a time from 32, 150 records would take 152; sized per table, exactly 100 and then 150.
+    EXPECT_EQ(150, app.connections.capacity);
+    EXPECT_EQ(kRed, PictureOf(0));
+    fakeOwners.paths[self] = "C:\\Apps\\second.exe";
+    fakeOwners.moduleQueries.clear();
+    fakeOwners.extractions.clear();
+    Command(CMD_REFRESH);
+    EXPECT_EQ((std::map<DWORD, int>{{self, 1}}), fakeOwners.moduleQueries);
+    EXPECT_EQ((std::map<std::string, int>{{"C:\\Apps\\second.exe", 1}}), fakeOwners.extractions);
+    EXPECT_EQ("second.exe", CellText(0, 0));
+    EXPECT_EQ(kBlue, PictureOf(0));
+    EXPECT_EQ(1, ImageList_GetImageCount(app.rowImages));
+}
