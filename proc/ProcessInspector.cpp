@@ -48,12 +48,15 @@ void CopyLongFormOrPath(const char* path, char* buffer, int size)
         lstrcpynA(buffer, path, size);
 }
 
-// Names the process after its first module, the executable; 0 when it cannot be opened or its modules read.
-int NameFromModules(const ProcessInspector& inspector, DWORD processId, char* buffer, int size)
+// Names the process after its first module, the executable; 0 when it cannot be opened or its modules read. Sets
+// gone when no process has the ID any more, which OpenProcess tells by ERROR_INVALID_PARAMETER.
+int NameFromModules(const ProcessInspector& inspector, DWORD processId, char* buffer, int size, bool* gone)
 {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
-    if (!process)
+    if (!process) {
+        *gone = GetLastError() == ERROR_INVALID_PARAMETER;
         return 0;
+    }
     HMODULE module = nullptr;
     DWORD bytesNeeded = 0;
     char path[MAX_PATH];
@@ -269,8 +272,10 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size)
         if (processIds[index] != processId)
             continue;
         listed = true;
-        named = NameFromModules(*this, processId, buffer, size)
-            || NameFromImage(queryFullProcessImageNameFn, processId, buffer, size);
+        // A process that has ended since the snapshot is not opened a second time.
+        bool gone = false;
+        named = NameFromModules(*this, processId, buffer, size, &gone)
+            || (!gone && NameFromImage(queryFullProcessImageNameFn, processId, buffer, size));
     }
     if (!named)
         named = CopyFixedName(processId, buffer, size);
