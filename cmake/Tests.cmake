@@ -30,7 +30,10 @@ file(GLOB QUORL_TEST_HELPERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/helpers
 set(QUORL_TEST_HELPER_TARGETS)
 foreach(helper ${QUORL_TEST_HELPERS})
     get_filename_component(helperName ${helper} NAME_WE)
-    add_executable(${helperName} ${helper})
+    # A helper with a resource script of its name (its icon) takes it along.
+    get_filename_component(helperFolder ${helper} DIRECTORY)
+    file(GLOB helperResources ${helperFolder}/${helperName}.rc)
+    add_executable(${helperName} ${helper} ${helperResources})
     quorl_target_options(${helperName})
     target_link_libraries(${helperName} PRIVATE ws2_32)
     list(APPEND QUORL_TEST_HELPER_TARGETS ${helperName})

@@ -1,4 +1,5 @@
-"""Draws the program's glossy round-button pictures and writes res/Quorl.ico and res/Toolbar.bmp."""
+"""Draws the program's glossy round-button pictures and writes res/Quorl.ico and res/Toolbar.bmp, and the icon of
+the sample endpoints program of the tests and screenshots, tests/helpers/EndpointsChild.ico."""
 import math
 import os
 import struct
@@ -162,6 +163,8 @@ PICTURES = [
     (GREY, letter_i),           # About
 ]
 ICON_PICTURE = 1
+# The sample endpoints program: a picture of its own, so that its rows show an icon that is not Quorl's.
+SAMPLE_ICON = (RED, burst)
 
 
 # ---- the glossy button ----
@@ -326,9 +329,9 @@ def toolbar_bitmap():
             + info_header(288, 32, 8, len(bits), 256) + palette_bytes(palette) + bits)
 
 
-def icon_image(size, bits):
+def icon_image(picture, size, bits):
     """One icon image: header, palette (when indexed), colour bits and the AND mask."""
-    base, symbol = PICTURES[ICON_PICTURE]
+    base, symbol = picture
     rows = render_button(base, symbol, size)
     mask = pack_rows([[1 if p is None else 0 for p in row] for row in rows], 1)
     if bits == 24:
@@ -341,8 +344,8 @@ def icon_image(size, bits):
             + palette_bytes(palette) + colour + mask)
 
 
-def icon_file():
-    images = [(48, 24, icon_image(48, 24)), (16, 4, icon_image(16, 4))]
+def icon_file(picture):
+    images = [(48, 24, icon_image(picture, 48, 24)), (16, 4, icon_image(picture, 16, 4))]
     out = struct.pack('<HHH', 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, bits, data in images:
@@ -352,10 +355,11 @@ def icon_file():
 
 
 def main():
-    res = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'res')
-    os.makedirs(res, exist_ok=True)
-    for name, data in (('Quorl.ico', icon_file()), ('Toolbar.bmp', toolbar_bitmap())):
-        with open(os.path.join(res, name), 'wb') as f:
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
+    outputs = (('res/Quorl.ico', icon_file(PICTURES[ICON_PICTURE])), ('res/Toolbar.bmp', toolbar_bitmap()),
+               ('tests/helpers/EndpointsChild.ico', icon_file(SAMPLE_ICON)))
+    for name, data in outputs:
+        with open(os.path.join(root, name), 'wb') as f:
             f.write(data)
 
 
