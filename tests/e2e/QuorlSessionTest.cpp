@@ -1,4 +1,5 @@
-// The real Quorl.exe driven from outside: its copied list shows a helper's live endpoints through toggles and Enter.
+// The real Quorl.exe driven from outside beside a helper: its endpoints through toggles and Enter, and its own rows
+// through their name, ID and path, Copy line, Kill and Properties.
 #include "e2e/QuorlSession.h"
 #include "res/resource.h"
 #include <algorithm>
@@ -146,6 +147,21 @@ bool SamePath(const std::string& p, const std::string& q)
 }
 }
 
+// The session with one of the helper's own rows selected, as a user selects it, after a copy of the whole list.
+class OwnedRowSession : public QuorlSession {
+protected:
+    // Selects the row of OwnedHelperLines()[which]; the list as copied before stays in listing.
+    void SelectOwnedRow(size_t which, ClipboardListing& listing)
+    {
+        ASSERT_NO_FATAL_FAILURE(CopyAll(listing));
+        size_t position = 0;
+        ASSERT_NO_FATAL_FAILURE(FindPosition(listing, Owned(which), position));
+        SelectRow(position);
+    }
+
+    ExpectedLine Owned(size_t which) const { return OwnedHelperLines(listenerPort, clientPort, udpPort)[which]; }
+};
+
 TEST_F(QuorlSession, RowsOfTheHelpersOwnSocketsShowItsNameAndIdAndWithPathItsFullPath)
 {
     ClipboardListing names;
@@ -165,30 +181,23 @@ TEST_F(QuorlSession, RowsOfTheHelpersOwnSocketsShowItsNameAndIdAndWithPathItsFul
     }
 }
 
-TEST_F(QuorlSession, CopyLineCopiesTheRowTheUserSelected)
+TEST_F(OwnedRowSession, CopyLineCopiesTheRowTheUserSelected)
 {
     ClipboardListing all;
-    ASSERT_NO_FATAL_FAILURE(CopyAll(all));
-    const ExpectedLine clientEnd = OwnedHelperLines(listenerPort, clientPort, udpPort)[0];
-    size_t position = 0;
-    ASSERT_NO_FATAL_FAILURE(FindPosition(all, clientEnd, position));
-    SelectRow(position);
+    ASSERT_NO_FATAL_FAILURE(SelectOwnedRow(0, all));
 
     ClipboardListing line;
     ASSERT_NO_FATAL_FAILURE(CopyLine(line));
     ASSERT_EQ(1u, line.Lines().size());
     CopiedLine copied;
-    ASSERT_NO_FATAL_FAILURE(FindLine(line, clientEnd, copied));
+    ASSERT_NO_FATAL_FAILURE(FindLine(line, Owned(0), copied));
     EXPECT_EQ(std::to_string(helper.Id()), copied.processId);
 }
 
-TEST_F(QuorlSession, KillOnTheHelpersRowAsksAboutItsIdAndPathAndYesEndsItAndItsRows)
+TEST_F(OwnedRowSession, KillOnTheHelpersRowAsksAboutItsIdAndPathAndYesEndsItAndItsRows)
 {
     ClipboardListing before;
-    ASSERT_NO_FATAL_FAILURE(CopyAll(before));
-    size_t position = 0;
-    ASSERT_NO_FATAL_FAILURE(FindPosition(before, OwnedHelperLines(listenerPort, clientPort, udpPort)[1], position));
-    SelectRow(position);
+    ASSERT_NO_FATAL_FAILURE(SelectOwnedRow(1, before));
     Command(CMD_KILL_PROCESS);
 
     std::string question;
@@ -209,13 +218,10 @@ TEST_F(QuorlSession, KillOnTheHelpersRowAsksAboutItsIdAndPathAndYesEndsItAndItsR
         EXPECT_NE(std::to_string(helper.Id()), line.processId) << line.protocol << " " << line.localPort;
 }
 
-TEST_F(QuorlSession, PropertiesOnTheHelpersRowLeavesQuorlRunning)
+TEST_F(OwnedRowSession, PropertiesOnTheHelpersRowLeavesQuorlRunning)
 {
     ClipboardListing before;
-    ASSERT_NO_FATAL_FAILURE(CopyAll(before));
-    size_t position = 0;
-    ASSERT_NO_FATAL_FAILURE(FindPosition(before, OwnedHelperLines(listenerPort, clientPort, udpPort)[0], position));
-    SelectRow(position);
+    ASSERT_NO_FATAL_FAILURE(SelectOwnedRow(0, before));
     Command(CMD_PROPERTIES);
 
     ClipboardListing after;
