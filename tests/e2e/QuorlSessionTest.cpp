@@ -1,5 +1,4 @@
-// The real Quorl.exe driven from outside beside a helper: its endpoints through toggles and Enter, and its own rows
-// through their name, ID and path, Copy line, Kill and Properties.
+// The real Quorl.exe driven from outside: a helper's endpoints through toggles and Enter, its own rows through commands.
 #include "e2e/QuorlSession.h"
 #include "res/resource.h"
 #include <algorithm>
