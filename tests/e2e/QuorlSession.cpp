@@ -1,6 +1,7 @@
 // QuorlSession: start-up of helper and program, posted commands and keys, and the clipboard read with a sentinel.
 #include "e2e/QuorlSession.h"
 #include "TestClipboard.h"
+#include <commctrl.h>
 #include "res/resource.h"
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,21 @@ void QuorlSession::CopyAll(ClipboardListing& listing)
 void QuorlSession::CopyLine(ClipboardListing& listing)
 {
     Copy(CMD_COPY_LINE, listing);
+}
+
+void QuorlSession::ClickColumnHeader(int column) const
+{
+    HWND list = GetDlgItem(window, IDC_CONNECTION_LIST);
+    HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+    LONG left = 0;
+    for (int before = 0; before < column; ++before)
+        left += static_cast<LONG>(SendMessageA(list, LVM_GETCOLUMNWIDTH, before, 0));
+    RECT bounds = {};
+    GetClientRect(header, &bounds);
+    LONG width = static_cast<LONG>(SendMessageA(list, LVM_GETCOLUMNWIDTH, column, 0));
+    LPARAM point = MAKELPARAM(left + width / 2, bounds.bottom / 2);
+    PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageA(header, WM_LBUTTONUP, 0, point);
 }
 
 void QuorlSession::SelectRow(size_t position) const

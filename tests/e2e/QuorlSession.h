@@ -20,6 +20,8 @@ protected:
     void CopyAll(ClipboardListing& listing);
     // The same for the copy of the current row.
     void CopyLine(ClipboardListing& listing);
+    // Clicks a column's header with the left button, as a user sorts by that column.
+    void ClickColumnHeader(int column) const;
     // Selects the row at that list position with the keys a user presses: Home, then Down as often as needed.
     void SelectRow(size_t position) const;
     // Closes the dialog windows that the shell opened in Quorl's process, such as a property sheet.

@@ -180,10 +180,20 @@ TEST_F(QuorlSession, RowsOfTheHelpersOwnSocketsShowItsNameAndIdAndWithPathItsFul
     }
 }
 
-TEST_F(OwnedRowSession, CopyLineCopiesTheRowTheUserSelected)
+// The selected row keeps its record through a sort by another column: the commands act on the highlighted row.
+TEST_F(OwnedRowSession, AfterASortByLocalPortCopyLineCopiesTheRowTheUserSelected)
 {
     ClipboardListing all;
     ASSERT_NO_FATAL_FAILURE(SelectOwnedRow(0, all));
+    ClickColumnHeader(3);
+    ClipboardListing sorted;
+    ASSERT_NO_FATAL_FAILURE(CopyAll(sorted));
+    const std::vector<CopiedLine>& lines = sorted.Lines();
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end(), [](const CopiedLine& p, const CopiedLine& q) {
+        return std::stoul(p.localPort) > std::stoul(q.localPort);
+    }) || std::is_sorted(lines.begin(), lines.end(), [](const CopiedLine& p, const CopiedLine& q) {
+        return std::stoul(p.localPort) < std::stoul(q.localPort);
+    })) << "the header click did not sort by local port";
 
     ClipboardListing line;
     ASSERT_NO_FATAL_FAILURE(CopyLine(line));
@@ -193,10 +203,11 @@ TEST_F(OwnedRowSession, CopyLineCopiesTheRowTheUserSelected)
     EXPECT_EQ(std::to_string(helper.Id()), copied.processId);
 }
 
-TEST_F(OwnedRowSession, KillOnTheHelpersRowAsksAboutItsIdAndPathAndYesEndsItAndItsRows)
+TEST_F(OwnedRowSession, KillOnTheHelpersRowAfterASortAsksAboutItsIdAndPathAndYesEndsItAndItsRows)
 {
     ClipboardListing before;
     ASSERT_NO_FATAL_FAILURE(SelectOwnedRow(1, before));
+    ClickColumnHeader(6);
     Command(CMD_KILL_PROCESS);
 
     std::string question;
