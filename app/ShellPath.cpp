@@ -1,4 +1,4 @@
-// ShellPath: the system folder of a 32-bit process on 64-bit Windows, reached through its "Sysnative" alias.
+// ShellPath: what the shell is handed for a process's file: a name with a folder, past the 32-bit redirection via "Sysnative".
 #include "app/ShellPath.h"
 #include <cstdio>
 #include <cstring>

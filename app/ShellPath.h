@@ -1,4 +1,4 @@
-// ShellPath: the path to hand the shell for a file of the process list, past the 32-bit file-system redirection.
+// ShellPath: the path to hand the shell for a file of the process list, and which names are files at all.
 #pragma once
 #include <windows.h>
 
