@@ -1,4 +1,4 @@
-// ShellPath: what the shell is handed for a process's file: a name with a folder, past the 32-bit redirection via "Sysnative".
+// ShellPath: which names are files for the shell, and their paths past the 32-bit redirection ("Sysnative").
 #include "app/ShellPath.h"
 #include <cstdio>
 #include <cstring>
