@@ -69,10 +69,7 @@ add_dependencies(app_tests Quorl)
 quorl_test_suite(e2e_tests e2e)
 add_dependencies(e2e_tests Quorl)
 # The app suite checks the 32-bit release's file, which it finds beside itself as QuorlRelease.exe.
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/QuorlRelease.exe
-    COMMAND ${CMAKE_COMMAND} -E copy ${QUORL_RELEASE_PROGRAM} ${CMAKE_BINARY_DIR}/QuorlRelease.exe
-    DEPENDS ${QUORL_RELEASE_PROGRAM})
-add_custom_target(QuorlRelease DEPENDS ${CMAKE_BINARY_DIR}/QuorlRelease.exe)
+quorl_copy_release(QuorlRelease QuorlRelease.exe)
 add_dependencies(app_tests QuorlRelease)
 # These start programs of the build folder through one shared class.
 foreach(suite net_tests proc_tests app_tests e2e_tests)
