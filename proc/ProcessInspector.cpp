@@ -48,20 +48,18 @@ void CopyLongFormOrPath(const char* path, char* buffer, int size)
         lstrcpynA(buffer, path, size);
 }
 
-// Names the process after its first module, the executable; 0 when it cannot be opened or its modules read. Sets
-// gone when no process has the ID any more, which OpenProcess tells by ERROR_INVALID_PARAMETER.
-int NameFromModules(const ProcessInspector& inspector, DWORD processId, char* buffer, int size, bool* gone)
+// Names the process after its executable, the module that the file-name query gives for no module handle: the first
+// module, without walking the module list. 0 when it cannot be opened or the name read. Sets gone when no process has
+// the ID any more, which OpenProcess tells by ERROR_INVALID_PARAMETER.
+int NameFromModule(const ProcessInspector& inspector, DWORD processId, char* buffer, int size, bool* gone)
 {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
     if (!process) {
         *gone = GetLastError() == ERROR_INVALID_PARAMETER;
         return 0;
     }
-    HMODULE module = nullptr;
-    DWORD bytesNeeded = 0;
     char path[MAX_PATH];
-    int named = inspector.enumProcessModulesFn(process, &module, sizeof(module), &bytesNeeded)
-        && inspector.getModuleFileNameExFn(process, module, path, MAX_PATH);
+    int named = inspector.getModuleFileNameExFn(process, nullptr, path, MAX_PATH) != 0;
     if (named)
         CopyLongFormOrPath(path, buffer, size);
     CloseHandle(process);
@@ -112,7 +110,7 @@ int CopyImageName(const std::vector<ProcessInspector::ImageName>& imageNames, DW
 } // namespace
 
 ProcessInspector::ProcessInspector()
-    : psapiModule(nullptr), enumProcessesFn(nullptr), enumProcessModulesFn(nullptr), getModuleFileNameExFn(nullptr),
+    : psapiModule(nullptr), enumProcessesFn(nullptr), getModuleFileNameExFn(nullptr),
       queryFullProcessImageNameFn(nullptr), createToolhelp32SnapshotFn(nullptr), process32FirstFn(nullptr),
       process32NextFn(nullptr), threadToken(nullptr), processIds(), processCount(0), imageNames(), imageNamesTaken(0)
 {
@@ -132,11 +130,10 @@ int ProcessInspector::Load()
     if (!psapiModule)
         return 0;
     if (!BindEntryPoint(psapiModule, "EnumProcesses", enumProcessesFn)
-        || !BindEntryPoint(psapiModule, "EnumProcessModules", enumProcessModulesFn)
         || !BindEntryPoint(psapiModule, "GetModuleFileNameExA", getModuleFileNameExFn))
         return 0;
-    // Optional: systems before Vista lack the image query, and then paths come from the modules alone; the process
-    // list names what neither can read.
+    // Optional: systems before Vista lack the image query, and then paths come from the module query alone; the
+    // process list names what neither can read.
     HMODULE kernel = GetModuleHandleA("kernel32");
     BindEntryPoint(kernel, "QueryFullProcessImageNameA", queryFullProcessImageNameFn);
     BindEntryPoint(kernel, "CreateToolhelp32Snapshot", createToolhelp32SnapshotFn);
@@ -154,7 +151,6 @@ int ProcessInspector::Unload()
     int freed = psapiModule ? FreeLibrary(psapiModule) : 0;
     psapiModule = nullptr;
     enumProcessesFn = nullptr;
-    enumProcessModulesFn = nullptr;
     getModuleFileNameExFn = nullptr;
     queryFullProcessImageNameFn = nullptr;
     createToolhelp32SnapshotFn = nullptr;
@@ -166,7 +162,7 @@ int ProcessInspector::Unload()
 
 int ProcessInspector::IsReady() const
 {
-    return psapiModule && enumProcessesFn && enumProcessModulesFn && getModuleFileNameExFn;
+    return psapiModule && enumProcessesFn && getModuleFileNameExFn;
 }
 
 // Opens the calling thread's token, first making the thread impersonate its own process when it has no token.
@@ -274,7 +270,7 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size)
         listed = true;
         // A process that has ended since the snapshot is not opened a second time.
         bool gone = false;
-        named = NameFromModules(*this, processId, buffer, size, &gone)
+        named = NameFromModule(*this, processId, buffer, size, &gone)
             || (!gone && NameFromImage(queryFullProcessImageNameFn, processId, buffer, size));
     }
     if (!named)

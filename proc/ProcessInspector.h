@@ -8,7 +8,6 @@
 class ProcessInspector {
 public:
     typedef BOOL (WINAPI* EnumProcessesFn)(DWORD* ids, DWORD bytes, DWORD* bytesReturned);
-    typedef BOOL (WINAPI* EnumProcessModulesFn)(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded);
     typedef DWORD (WINAPI* GetModuleFileNameExFn)(HANDLE process, HMODULE module, LPSTR path, DWORD size);
     typedef BOOL (WINAPI* QueryFullProcessImageNameFn)(HANDLE process, DWORD flags, LPSTR path, PDWORD size);
     typedef HANDLE (WINAPI* CreateToolhelp32SnapshotFn)(DWORD flags, DWORD processId);
@@ -43,7 +42,6 @@ public:
 
     HMODULE psapiModule;
     EnumProcessesFn enumProcessesFn;
-    EnumProcessModulesFn enumProcessModulesFn;
     GetModuleFileNameExFn getModuleFileNameExFn;
     QueryFullProcessImageNameFn queryFullProcessImageNameFn;
     CreateToolhelp32SnapshotFn createToolhelp32SnapshotFn;

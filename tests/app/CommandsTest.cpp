@@ -153,14 +153,6 @@ DWORD WINAPI LiveTcpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
 // A 259-character path, the longest that a 260-character buffer holds.
 const std::string kLongPath = "C:\\" + std::string(259 - 3 - 4, 'q') + ".exe";
 
-BOOL WINAPI FirstModuleOnly(HANDLE, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded)
-{
-    if (bytes >= sizeof(HMODULE))
-        modules[0] = GetModuleHandleA(nullptr);
-    *bytesNeeded = sizeof(HMODULE);
-    return TRUE;
-}
-
 DWORD WINAPI LongModuleFileName(HANDLE, HMODULE, LPSTR path, DWORD size)
 {
     lstrcpynA(path, kLongPath.c_str(), size);
@@ -170,20 +162,13 @@ DWORD WINAPI LongModuleFileName(HANDLE, HMODULE, LPSTR path, DWORD size)
 // Makes every process that opens read its executable as kLongPath, until the end of the scope.
 class LongModuleNames {
 public:
-    LongModuleNames()
-        : enumModules(app.processes.enumProcessModulesFn), moduleFileName(app.processes.getModuleFileNameExFn)
+    LongModuleNames() : moduleFileName(app.processes.getModuleFileNameExFn)
     {
-        app.processes.enumProcessModulesFn = FirstModuleOnly;
         app.processes.getModuleFileNameExFn = LongModuleFileName;
     }
-    ~LongModuleNames()
-    {
-        app.processes.enumProcessModulesFn = enumModules;
-        app.processes.getModuleFileNameExFn = moduleFileName;
-    }
+    ~LongModuleNames() { app.processes.getModuleFileNameExFn = moduleFileName; }
 
 private:
-    ProcessInspector::EnumProcessModulesFn enumModules;
     ProcessInspector::GetModuleFileNameExFn moduleFileName;
 };
 }

@@ -43,18 +43,14 @@ HICON SolidIcon(COLORREF color)
     return icon;
 }
 
-BOOL WINAPI FakeEnumProcessModules(HANDLE process, HMODULE* modules, DWORD, DWORD* bytesNeeded)
+DWORD WINAPI FakeGetModuleFileNameEx(HANDLE process, HMODULE, LPSTR path, DWORD size)
 {
     DWORD processId = GetProcessId(process);
     ++fakeOwners.moduleQueries[processId];
-    *modules = nullptr;
-    *bytesNeeded = sizeof(HMODULE);
-    return fakeOwners.paths.count(processId) != 0;
-}
-
-DWORD WINAPI FakeGetModuleFileNameEx(HANDLE process, HMODULE, LPSTR path, DWORD size)
-{
-    lstrcpynA(path, fakeOwners.paths.at(GetProcessId(process)).c_str(), static_cast<int>(size));
+    auto known = fakeOwners.paths.find(processId);
+    if (known == fakeOwners.paths.end())
+        return 0;
+    lstrcpynA(path, known->second.c_str(), static_cast<int>(size));
     return static_cast<DWORD>(lstrlenA(path));
 }
 
@@ -92,9 +88,8 @@ protected:
     {
         MainWindowTest::SetUp();
         fakeOwners = FakeOwners();
-        saved = {app.processes.enumProcessModulesFn, app.processes.getModuleFileNameExFn,
-                 app.processes.queryFullProcessImageNameFn, app.collector.extractAssociatedIcon};
-        app.processes.enumProcessModulesFn = FakeEnumProcessModules;
+        saved = {app.processes.getModuleFileNameExFn, app.processes.queryFullProcessImageNameFn,
+                 app.collector.extractAssociatedIcon};
         app.processes.getModuleFileNameExFn = FakeGetModuleFileNameEx;
         app.processes.queryFullProcessImageNameFn = nullptr;
         app.collector.extractAssociatedIcon = FakeExtractAssociatedIcon;
@@ -103,7 +98,6 @@ protected:
     void TearDown() override
     {
         MainWindowTest::TearDown();
-        app.processes.enumProcessModulesFn = saved.enumProcessModules;
         app.processes.getModuleFileNameExFn = saved.getModuleFileNameEx;
         app.processes.queryFullProcessImageNameFn = saved.queryFullProcessImageName;
         app.collector.extractAssociatedIcon = saved.extractIcon;
@@ -122,7 +116,6 @@ protected:
     }
 
     struct Saved {
-        ProcessInspector::EnumProcessModulesFn enumProcessModules;
         ProcessInspector::GetModuleFileNameExFn getModuleFileNameEx;
         ProcessInspector::QueryFullProcessImageNameFn queryFullProcessImageName;
         ConnectionCollector::ExtractAssociatedIconFn extractIcon;

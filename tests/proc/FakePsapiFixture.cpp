@@ -5,8 +5,6 @@
 
 namespace {
 
-// The module handle the fake module list reports; the fake file-name query knows no other.
-HMODULE const kFakeExecutable = reinterpret_cast<HMODULE>(static_cast<INT_PTR>(0x400000));
 const char kUnwritten = '#';
 
 // The position of the next entry of the fake process list.
@@ -33,7 +31,6 @@ void FakePsapiFixture::SetUp()
     fake = FakeState();
     inspector.psapiModule = LoadLibraryA("kernel32");
     inspector.enumProcessesFn = FakeEnumProcesses;
-    inspector.enumProcessModulesFn = FakeEnumProcessModules;
     inspector.getModuleFileNameExFn = FakeGetModuleFileNameEx;
     ASSERT_TRUE(inspector.IsReady());
 }
@@ -91,26 +88,17 @@ BOOL WINAPI FakePsapiFixture::FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* 
     return TRUE;
 }
 
-// Reports the executable as the first of three modules, unless a failure is still due.
-BOOL WINAPI FakePsapiFixture::FakeEnumProcessModules(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded)
+// Names the executable for the process, unless a failure is still due.
+DWORD WINAPI FakePsapiFixture::FakeGetModuleFileNameEx(HANDLE process, HMODULE module, LPSTR path, DWORD size)
 {
     ++fake.moduleCalls;
-    fake.moduleBytesGiven = bytes;
+    fake.moduleGiven = module;
     fake.moduleProcessId = GetProcessId(process);
     if (fake.moduleFailures != 0) {
         if (fake.moduleFailures > 0)
             --fake.moduleFailures;
-        return FALSE;
-    }
-    modules[0] = kFakeExecutable;
-    *bytesNeeded = 3 * sizeof(HMODULE);
-    return TRUE;
-}
-
-DWORD WINAPI FakePsapiFixture::FakeGetModuleFileNameEx(HANDLE process, HMODULE module, LPSTR path, DWORD size)
-{
-    if (module != kFakeExecutable || GetProcessId(process) != fake.moduleProcessId)
         return 0;
+    }
     lstrcpynA(path, fake.modulePath.c_str(), size);
     return lstrlenA(path);
 }

@@ -19,7 +19,7 @@ protected:
         int moduleFailures = 0;          // module queries that fail before one succeeds; -1: every one fails
         std::string modulePath = "C:\\no such folder\\module.exe";
         int moduleCalls = 0;
-        DWORD moduleBytesGiven = 0;
+        HMODULE moduleGiven = nullptr;   // the module handle the last module query was given
         DWORD moduleProcessId = 0;       // the process the last module query was about
         BOOL imageSucceeds = TRUE;
         std::string imagePath = "C:\\no such folder\\image.exe";
@@ -49,7 +49,6 @@ protected:
     PathResult PathOf(DWORD processId, int size = MAX_PATH);
 
     static BOOL WINAPI FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned);
-    static BOOL WINAPI FakeEnumProcessModules(HANDLE process, HMODULE* modules, DWORD bytes, DWORD* bytesNeeded);
     static DWORD WINAPI FakeGetModuleFileNameEx(HANDLE process, HMODULE module, LPSTR path, DWORD size);
     static BOOL WINAPI FakeQueryFullProcessImageName(HANDLE process, DWORD flags, LPSTR path, PDWORD size);
     static HANDLE WINAPI FakeCreateToolhelp32Snapshot(DWORD flags, DWORD processId);

@@ -43,10 +43,10 @@ BOOL WINAPI ObservingEnumProcesses(DWORD* ids, DWORD, DWORD* bytesReturned)
     return TRUE;
 }
 
-BOOL WINAPI ObservingEnumProcessModules(HANDLE, HMODULE*, DWORD, DWORD*)
+DWORD WINAPI ObservingModuleFileName(HANDLE, HMODULE, LPSTR, DWORD)
 {
     Observe();
-    return FALSE;
+    return 0;
 }
 
 } // namespace
@@ -91,7 +91,7 @@ TEST(DebugPrivilege, IsOnWhileAnOperationRunsAndOffBetween)
     const int grantable = inspector.SetDebugPrivilege(observedToken, 1);
     inspector.SetDebugPrivilege(observedToken, 0);
     inspector.enumProcessesFn = ObservingEnumProcesses;
-    inspector.enumProcessModulesFn = ObservingEnumProcessModules;
+    inspector.getModuleFileNameExFn = ObservingModuleFileName;
     inspector.queryFullProcessImageNameFn = nullptr;
     fakeCalls = enabledDuringCalls = 0;
     ASSERT_EQ(1u, inspector.RefreshProcessList());
@@ -113,7 +113,7 @@ TEST(DebugPrivilege, ABatchKeepsItOnFromItsBeginningToItsEndOnly)
     const bool grantable = inspector.SetDebugPrivilege(observedToken, 1) == 1;
     inspector.SetDebugPrivilege(observedToken, 0);
     inspector.enumProcessesFn = ObservingEnumProcesses;
-    inspector.enumProcessModulesFn = ObservingEnumProcessModules;
+    inspector.getModuleFileNameExFn = ObservingModuleFileName;
     inspector.queryFullProcessImageNameFn = nullptr;
     fakeCalls = enabledDuringCalls = 0;
     char path[MAX_PATH];

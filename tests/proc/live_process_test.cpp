@@ -62,11 +62,11 @@ int OwnHandleCount()
     return count;
 }
 
-// A module list that cannot be read, as for a process across the 32/64-bit boundary.
-BOOL WINAPI UnreadableModules(HANDLE, HMODULE*, DWORD, DWORD*)
+// A module name that cannot be read, as for a process across the 32/64-bit boundary.
+DWORD WINAPI UnreadableModule(HANDLE, HMODULE, LPSTR, DWORD)
 {
     SetLastError(ERROR_PARTIAL_COPY);
-    return FALSE;
+    return 0;
 }
 
 } // namespace
@@ -111,10 +111,10 @@ TEST_F(LiveInspectorTest, ThisProgramIsNamedAfterItsExecutable)
     EXPECT_TRUE(SameFile(ChildProcess::TestExecutablePath(), path.second)) << path.second;
 }
 
-TEST_F(LiveInspectorTest, WithoutAReadableModuleListTheImageQueryNamesTheProcess)
+TEST_F(LiveInspectorTest, WithoutAReadableModuleTheImageQueryNamesTheProcess)
 {
     ASSERT_NE(nullptr, inspector.queryFullProcessImageNameFn);
-    inspector.enumProcessModulesFn = UnreadableModules;
+    inspector.getModuleFileNameExFn = UnreadableModule;
     inspector.RefreshProcessList();
     auto path = PathOf(self);
     EXPECT_EQ(1, path.first);
@@ -124,7 +124,7 @@ TEST_F(LiveInspectorTest, WithoutAReadableModuleListTheImageQueryNamesTheProcess
 TEST_F(LiveInspectorTest, WithoutAnyPathTheSystemsProcessListGivesTheFileName)
 {
     ASSERT_NE(nullptr, inspector.createToolhelp32SnapshotFn);
-    inspector.enumProcessModulesFn = UnreadableModules;
+    inspector.getModuleFileNameExFn = UnreadableModule;
     inspector.queryFullProcessImageNameFn = nullptr;
     inspector.RefreshProcessList();
     auto path = PathOf(self);
@@ -181,7 +181,7 @@ TEST_F(LiveInspectorTest, EveryOperationClosesTheHandlesItOpens)
         PathOf(self);
         PathOf(child.Id());
     }
-    inspector.enumProcessModulesFn = UnreadableModules;
+    inspector.getModuleFileNameExFn = UnreadableModule;
     PathOf(self);
     EXPECT_NE(0, inspector.KillProcess(child.Id()));
     EXPECT_EQ(before, OwnHandleCount());

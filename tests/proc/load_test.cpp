@@ -20,7 +20,6 @@ TEST(InspectorConstruction, LeavesEveryFieldEmptyAndTheSnapshotEmpty)
     ProcessInspector* inspector = new (storage) ProcessInspector;
     EXPECT_EQ(nullptr, inspector->psapiModule);
     EXPECT_EQ(nullptr, AsAny(inspector->enumProcessesFn));
-    EXPECT_EQ(nullptr, AsAny(inspector->enumProcessModulesFn));
     EXPECT_EQ(nullptr, AsAny(inspector->getModuleFileNameExFn));
     EXPECT_EQ(nullptr, AsAny(inspector->queryFullProcessImageNameFn));
     EXPECT_EQ(nullptr, AsAny(inspector->createToolhelp32SnapshotFn));
@@ -43,7 +42,6 @@ struct Binding {
 };
 static const Binding kBindings[] = {
     {"psapi", "EnumProcesses", [](const ProcessInspector& p) { return AsAny(p.enumProcessesFn); }},
-    {"psapi", "EnumProcessModules", [](const ProcessInspector& p) { return AsAny(p.enumProcessModulesFn); }},
     {"psapi", "GetModuleFileNameExA", [](const ProcessInspector& p) { return AsAny(p.getModuleFileNameExFn); }},
     {"kernel32", "QueryFullProcessImageNameA",
      [](const ProcessInspector& p) { return AsAny(p.queryFullProcessImageNameFn); }},
@@ -131,7 +129,6 @@ struct Removal {
 static const Removal kRemovals[] = {
     {"Library", [](ProcessInspector& p) { FreeLibrary(p.psapiModule); p.psapiModule = nullptr; }},
     {"EnumProcesses", [](ProcessInspector& p) { p.enumProcessesFn = nullptr; }},
-    {"EnumProcessModules", [](ProcessInspector& p) { p.enumProcessModulesFn = nullptr; }},
     {"GetModuleFileNameExA", [](ProcessInspector& p) { p.getModuleFileNameExFn = nullptr; }},
 };
 

@@ -96,7 +96,7 @@ TEST_F(ProcessPathTest, TheModulePathIsGivenInItsLongFormOrElseAsQueriedCutToFit
         EXPECT_TRUE(path.stayedWithinSize);
     }
     EXPECT_EQ(self, fake.moduleProcessId);
-    EXPECT_EQ(sizeof(HMODULE), fake.moduleBytesGiven) << "room for the executable's module alone";
+    EXPECT_EQ(nullptr, fake.moduleGiven) << "no module handle: the query names the executable";
 }
 
 // The asked ID listed more than once: each copy is tried until one yields a name.
