@@ -75,6 +75,13 @@ void TrackClick(ReportListView& view, NMHDR* header, void (ReportListView::*hook
     if (position < 0 || IsSelected(view.control, position)) view.currentItem = position;
     (view.*hook)(position);
 }
+
+// Answers the notice that the list is about to be emptied with TRUE, through the parent dialog's message result, so
+// that the control sends no further notice for each row it deletes.
+void SkipRowDeletionNotices(HWND control)
+{
+    SetWindowLongPtrA(GetParent(control), DWLP_MSGRESULT, TRUE);
+}
 }
 
 ReportListView::ReportListView()
@@ -345,12 +352,13 @@ int ReportListView::HandleNotify(WPARAM, NMHDR* header)
 {
     if (header->hwndFrom != control) return 0;
     switch (header->code) {
-    case LVN_GETDISPINFOA: SupplyDisplayInfo(*this, header); break;
-    case LVN_COLUMNCLICK:  SortByClickedColumn(*this, header); break;
-    case LVN_ITEMCHANGED:  TrackSelection(*this, header); break;
-    case NM_RCLICK:        TrackClick(*this, header, &ReportListView::OnItemRightClick); break;
-    case NM_DBLCLK:        TrackClick(*this, header, &ReportListView::OnItemDoubleClick); break;
-    case NM_CLICK:         TrackClick(*this, header, &ReportListView::OnItemClick); break;
+    case LVN_GETDISPINFOA:   SupplyDisplayInfo(*this, header); break;
+    case LVN_COLUMNCLICK:    SortByClickedColumn(*this, header); break;
+    case LVN_ITEMCHANGED:    TrackSelection(*this, header); break;
+    case LVN_DELETEALLITEMS: SkipRowDeletionNotices(control); break;
+    case NM_RCLICK:          TrackClick(*this, header, &ReportListView::OnItemRightClick); break;
+    case NM_DBLCLK:          TrackClick(*this, header, &ReportListView::OnItemDoubleClick); break;
+    case NM_CLICK:           TrackClick(*this, header, &ReportListView::OnItemClick); break;
     }
     return 1;
 }

@@ -13,6 +13,16 @@ const ButtonPress kLeft = {WM_LBUTTONDOWN, WM_LBUTTONUP};
 const ButtonPress kLeftAgain = {WM_LBUTTONDBLCLK, WM_LBUTTONUP};
 const ButtonPress kRight = {WM_RBUTTONDOWN, WM_RBUTTONUP};
 const ButtonPress kNone = {0, 0};
+
+// The dialog's own window procedure, and the per-row deletion notices that reached it while it was counted.
+WNDPROC dialogProcedure = nullptr;
+int rowDeletionNotices = 0;
+
+LRESULT CALLBACK CountRowDeletionNotices(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == LVN_DELETEITEM) ++rowDeletionNotices;
+    return CallWindowProcA(dialogProcedure, window, message, wParam, lParam);
+}
 }
 
 TEST_F(ReportListViewNotify, ClicksMakeTheirRowCurrentAndReachTheirHook)
@@ -218,4 +228,16 @@ TEST_F(ReportListViewNotify, SortingOrdersRowsThroughTheComparisonOnTheGivenColu
         ASSERT_FALSE(view.calls.empty());
         for (const HookCall& call : view.calls) EXPECT_EQ((HookCall{Hook::Compare, c.column}), call);
     }
+}
+
+TEST_F(ReportListViewNotify, EmptyingTheListSendsNoNoticePerRow)
+{
+    FillRows({0, 1, 2, 3});
+    rowDeletionNotices = 0;
+    dialogProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountRowDeletionNotices)));
+    EXPECT_EQ(1, view.DeleteAllItems());
+    SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(dialogProcedure));
+    EXPECT_EQ(0, rowDeletionNotices);
+    EXPECT_TRUE(RowOrder().empty());
 }
