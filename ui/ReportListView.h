@@ -53,6 +53,7 @@ public:
     int SetSortAscending(int column, int value);
     int ToggleSortAscending(int column);
     LRESULT SortItems(int column);
+    // Called by the procedure of the dialog holding the control; an answer to the control is its message result.
     int HandleNotify(WPARAM wParam, NMHDR* header);
     static int CALLBACK SortCallback(LPARAM itemData1, LPARAM itemData2, LPARAM lParamSort);
 
