@@ -51,7 +51,7 @@ void CopyLongFormOrPath(const char* path, char* buffer, int size)
 // Names the process after its executable, the module that the file-name query gives for no module handle: the first
 // module, without walking the module list. 0 when it cannot be opened or the name read. Sets gone when no process has
 // the ID any more, which OpenProcess tells by ERROR_INVALID_PARAMETER.
-int NameFromModule(const ProcessInspector& inspector, DWORD processId, char* buffer, int size, bool* gone)
+int NameFromModule(ProcessInspector::GetModuleFileNameExFn query, DWORD processId, char* buffer, int size, bool* gone)
 {
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
     if (!process) {
@@ -59,7 +59,7 @@ int NameFromModule(const ProcessInspector& inspector, DWORD processId, char* buf
         return 0;
     }
     char path[MAX_PATH];
-    int named = inspector.getModuleFileNameExFn(process, nullptr, path, MAX_PATH) != 0;
+    int named = query(process, nullptr, path, MAX_PATH) != 0;
     if (named)
         CopyLongFormOrPath(path, buffer, size);
     CloseHandle(process);
@@ -270,7 +270,7 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size)
         listed = true;
         // A process that has ended since the snapshot is not opened a second time.
         bool gone = false;
-        named = NameFromModule(*this, processId, buffer, size, &gone)
+        named = NameFromModule(getModuleFileNameExFn, processId, buffer, size, &gone)
             || (!gone && NameFromImage(queryFullProcessImageNameFn, processId, buffer, size));
     }
     if (!named)
