@@ -82,9 +82,11 @@ void CloseCurrentConnection(HWND window)
               connection.localPort, FormatIPv4(connection.remoteAddress, remote), connection.remotePort);
     if (!Confirm(window, question))
         return;
-    if (!app.collector.CloseTcpConnection(connection.localAddress, connection.localPort, connection.remoteAddress,
-                                          connection.remotePort, MIB_TCP_STATE_ESTAB))
-        ShowFailure(window, IDS_CLOSE_FAILED);
+    const int closed = app.collector.CloseTcpConnection(connection.localAddress, connection.localPort,
+                                                        connection.remoteAddress, connection.remotePort,
+                                                        MIB_TCP_STATE_ESTAB);
+    if (closed <= 0)
+        ShowFailure(window, closed == NetTableSource::kTableUnread ? IDS_CLOSE_UNREAD : IDS_CLOSE_FAILED);
     RefreshConnections();
 }
 

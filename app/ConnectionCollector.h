@@ -2,12 +2,13 @@
 #pragma once
 #include "net/NetTableSource.h"
 #include "app/ConnectionRecord.h"
+#include <shellapi.h>
 #include <string>
 #include <unordered_map>
 
 class ConnectionCollector : public NetTableSource {
 public:
-    typedef HICON (WINAPI* ExtractAssociatedIconFn)(HINSTANCE instance, LPSTR path, LPWORD iconIndex);
+    using ExtractAssociatedIconFn = decltype(&::ExtractAssociatedIconA);
 
     // What one refresh learned about an owner: the name its rows show and its executable's row image, or -1.
     struct Owner {

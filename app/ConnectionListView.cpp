@@ -87,6 +87,12 @@ int ConnectionListView::CompareItems(LPARAM itemData1, LPARAM itemData2, int col
     return IsSortAscending(column) ? order : -order;
 }
 
+// Rows with an icon of their own carry its image; the control asks only for the others, which show none.
+int ConnectionListView::GetItemImage(LPARAM, int)
+{
+    return I_IMAGENONE;
+}
+
 // A header click flips the column's direction, except while a refresh runs.
 void ConnectionListView::OnColumnClick(int column)
 {

@@ -11,6 +11,7 @@ class ConnectionListView : public ReportListView {
 public:
     const char* GetItemText(LPARAM itemData, int column) override;
     int CompareItems(LPARAM itemData1, LPARAM itemData2, int column) override;
+    int GetItemImage(LPARAM itemData, int column) override;
     void OnItemDoubleClick(int position) override;
     void OnItemRightClick(int position) override;
     void OnItemSelected(int position) override;

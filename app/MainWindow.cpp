@@ -57,14 +57,15 @@ POINT KeyboardMenuCorner()
 
 char sharedText[MAX_PATH];
 
-// "Quorl 1.00  --  author  --  web address".
-void SetCaption(HWND hwnd)
-{
-    char caption[256];
-    wsprintfA(caption, "%s%s%s%s%s", kAppTitle, kCaptionSeparator, QUORL_AUTHOR, kCaptionSeparator,
-              QUORL_WEB_ADDRESS);
-    SetWindowTextA(hwnd, caption);
-}
+// What the caption says of a protocol whose tables the last refresh could not read whole.
+struct IncompleteNotice {
+    int protocol;
+    UINT textId;
+};
+const IncompleteNotice kIncompleteNotices[] = {
+    {kProtocolTcp, IDS_TCP_INCOMPLETE},
+    {kProtocolUdp, IDS_UDP_INCOMPLETE},
+};
 
 void InitConnectionList()
 {
@@ -173,7 +174,7 @@ void InitMainWindow(HWND hwnd)
     app.mainWindow = hwnd;
     app.listWindow = GetDlgItem(hwnd, IDC_CONNECTION_LIST);
     app.toolbarWindow = GetDlgItem(hwnd, IDC_TOOLBAR);
-    SetCaption(hwnd);
+    UpdateCaption();
     InitConnectionList();
     InitToolbar();
     GetWindowRect(app.mainWindow, &app.lastWindowRect);
@@ -195,6 +196,21 @@ void UpdateCloseCommandState()
     BOOL enable = record && record->protocol == kProtocolTcp && record->tcpState == MIB_TCP_STATE_ESTAB;
     SendMessageA(app.toolbarWindow, TB_ENABLEBUTTON, CMD_CLOSE_CONNECTION, enable);
     EnableMenuItem(app.contextMenu, CMD_CLOSE_CONNECTION, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+}
+
+// "Quorl 1.00  --  author  --  web address", with a notice after the title for each incomplete table.
+void UpdateCaption()
+{
+    char caption[512];
+    lstrcpynA(caption, kAppTitle, sizeof(caption));
+    for (const IncompleteNotice& notice : kIncompleteNotices) {
+        if (app.tableIncomplete[notice.protocol])
+            wsprintfA(caption + lstrlenA(caption), "%s%s", kCaptionSeparator,
+                      LoadResourceText(notice.textId, nullptr, 0));
+    }
+    wsprintfA(caption + lstrlenA(caption), "%s%s%s%s", kCaptionSeparator, QUORL_AUTHOR, kCaptionSeparator,
+              QUORL_WEB_ADDRESS);
+    SetWindowTextA(app.mainWindow, caption);
 }
 
 // Loads a string resource; without a buffer of the caller's, into one shared buffer.

@@ -1,6 +1,7 @@
 // The refresh cycle: the snapshot, the rows and the row images rebuilt from fresh tables, and path splitting.
 #include "app/RefreshCycle.h"
 #include "app/AppState.h"
+#include "app/MainWindow.h"
 #include <cstdlib>
 
 namespace {
@@ -24,6 +25,30 @@ void CopyOutput(char* output, const char* part, int limit)
 {
     if (output)
         lstrcpynA(output, part, limit);
+}
+
+// The tables of one protocol: the flag that shows them, the owner table and the plain table.
+struct ProtocolTables {
+    int protocol;
+    int AppState::*shown;
+    int (NetTableSource::*owners)();
+    int (NetTableSource::*plain)();
+};
+const ProtocolTables kProtocolTables[] = {
+    {kProtocolTcp, &AppState::showTcp, &NetTableSource::EnumTcpEx, &NetTableSource::EnumTcp},
+    {kProtocolUdp, &AppState::showUdp, &NetTableSource::EnumUdpEx, &NetTableSource::EnumUdp},
+};
+
+// Reads the owner table, else the plain one; answers whether either could not be read whole, so that rows are
+// missing or shown without their owners.
+int ReadProtocolTables(const ProtocolTables& tables)
+{
+    NetTableSource& source = app.collector;
+    if ((source.*tables.owners)() > 0)
+        return 0;
+    const int ownersFailed = source.lastReadFailed;
+    (source.*tables.plain)();
+    return ownersFailed || source.lastReadFailed;
 }
 }
 
@@ -51,14 +76,13 @@ LPARAM BeginRefresh()
     return remembered;
 }
 
-// Falls back to a plain table whenever the owner table reported no entry. The owners' lookups run as one batch.
+// Falls back to a plain table whenever the owner table reported no entry, and notes each protocol whose tables could
+// not be read whole. The owners' lookups run as one batch.
 void CollectConnections()
 {
     app.processes.BeginLookups();
-    if (app.showTcp && app.collector.EnumTcpEx() == 0)
-        app.collector.EnumTcp();
-    if (app.showUdp && app.collector.EnumUdpEx() == 0)
-        app.collector.EnumUdp();
+    for (const ProtocolTables& tables : kProtocolTables)
+        app.tableIncomplete[tables.protocol] = app.*tables.shown && ReadProtocolTables(tables);
     app.processes.EndLookups();
 }
 
@@ -76,9 +100,11 @@ void ReselectConnection(LPARAM remembered)
         app.connectionList.SelectItemByParam(remembered, 1);
 }
 
+// Turns redrawing back on and says in the caption which tables were incomplete.
 void EndRefresh()
 {
     SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
+    UpdateCaption();
     app.refreshing = 0;
 }
 

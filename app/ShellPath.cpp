@@ -31,11 +31,11 @@ const char* BelowSystemFolder(const char* path)
     return same ? path + length : nullptr;
 }
 
-// Writes the Windows folder's "Sysnative" alias followed by rest into shellPath; 0 when that does not fit.
+// Writes the system Windows folder's "Sysnative" alias followed by rest into shellPath; 0 when that does not fit.
 int WriteThroughSysnative(const char* rest, char* shellPath, int size)
 {
     char windows[MAX_PATH];
-    UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+    UINT length = ShellPath::systemWindowsDirectoryFn(windows, MAX_PATH);
     if (length == 0 || length >= MAX_PATH
         || static_cast<int>(length) + lstrlenA(kSysnative) + lstrlenA(rest) >= size)
         return 0;
@@ -45,6 +45,7 @@ int WriteThroughSysnative(const char* rest, char* shellPath, int size)
 }
 
 ShellPath::IsWow64ProcessFn ShellPath::isWow64ProcessFn = BindIsWow64Process();
+ShellPath::SystemWindowsDirectoryFn ShellPath::systemWindowsDirectoryFn = GetSystemWindowsDirectoryA;
 
 int ShellPath::IsFile(const char* path)
 {

@@ -4,7 +4,8 @@
 
 class ShellPath {
 public:
-    typedef BOOL (WINAPI* IsWow64ProcessFn)(HANDLE process, PBOOL wow64);
+    using IsWow64ProcessFn = decltype(&::IsWow64Process);
+    using SystemWindowsDirectoryFn = decltype(&::GetSystemWindowsDirectoryA);
 
     // Writes into shellPath (size characters) the path under which the shell finds the file that path names: in a
     // 32-bit process on 64-bit Windows, a path under the system folder goes through the folder's "Sysnative" alias,
@@ -17,4 +18,7 @@ public:
 
     // IsWow64Process of kernel32, bound by name when the program starts; null where the system lacks it.
     static IsWow64ProcessFn isWow64ProcessFn;
+    // The system's Windows folder, the same in every session: on a terminal server the Windows folder of the process
+    // may be one of the user's own.
+    static SystemWindowsDirectoryFn systemWindowsDirectoryFn;
 };

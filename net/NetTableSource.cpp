@@ -1,8 +1,13 @@
 // NetTableSource: binding the IP Helper tables, walking them, deleting TCP connections, naming TCP states.
 #include "net/NetTableSource.h"
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <type_traits>
+
+static_assert(sizeof(MIB_TCPROW) == 20 && sizeof(MIB_UDPROW) == 8, "plain rows as the system lays them out");
+static_assert(sizeof(MIB_TCPROW_OWNER_PID) == 24 && sizeof(MIB_UDPROW_OWNER_PID) == 12,
+              "owner rows as the system lays them out");
 
 namespace {
 const DWORD kNoOwner = 0xFFFFFFFF;
@@ -87,51 +92,69 @@ int WalkUdpRows(NetTableSource* source, const void* rows)
     return static_cast<int>(table->dwNumEntries);
 }
 
-// Reads a table in two calls (size query, then a fetch into a buffer of that size) and walks it. A table that grew
-// in between answers ERROR_INSUFFICIENT_BUFFER; then both calls are repeated, a bounded number of times.
-template <class Fetch, class Walk>
-int ReadTable(Fetch fetch, Walk walk)
+// The buffer size for a table of the given size with room for the connections a busy system opens meanwhile; 0 when
+// that exceeds what a size can hold.
+DWORD WithSlack(DWORD size)
 {
+    const ULONGLONG room = size + size / 2ull + NetTableSource::kTableSlackBytes;
+    return room <= MAXDWORD ? static_cast<DWORD>(room) : 0;
+}
+
+// Reads a table in two calls, a size query and a fetch into a buffer of that size with room to spare, and walks it.
+// A table that outgrew even the room answers ERROR_INSUFFICIENT_BUFFER with its new size, and the fetch is repeated
+// with that size, a bounded number of times. Sets failed when the table could not be read.
+template <class Fetch, class Walk>
+int ReadTable(Fetch fetch, Walk walk, int* failed)
+{
+    DWORD needed = 0;
+    fetch(nullptr, &needed);
+    *failed = 1;
     for (int attempt = 0; attempt < NetTableSource::kTableFetchAttempts; ++attempt) {
-        DWORD size = 0;
-        fetch(nullptr, &size);
-        BYTE* buffer = new (std::nothrow) BYTE[size];
+        DWORD size = WithSlack(needed);
+        BYTE* buffer = size ? new (std::nothrow) BYTE[size] : nullptr;
         if (!buffer)
             return 0;
         DWORD result = fetch(buffer, &size);
         int count = result == NO_ERROR ? walk(buffer) : 0;
         delete[] buffer;
+        if (result == NO_ERROR)
+            *failed = 0;
         if (result != ERROR_INSUFFICIENT_BUFFER)
             return count;
+        needed = std::max(needed, size);
     }
     return 0;
 }
 
-// Reads a table that the system allocates on the process heap, walks it and frees it.
+// Reads a table that the system allocates on the process heap, walks it and frees it. Sets failed when the table
+// could not be read.
 template <class Walk>
-int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk walk)
+int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk walk, int* failed)
 {
     HANDLE heap = GetProcessHeap();
     void* table = nullptr;
-    if (allocate(&table, TRUE, heap, 0, AF_INET) != NO_ERROR || !table)
+    *failed = allocate(&table, TRUE, heap, 0, AF_INET) != NO_ERROR || !table;
+    if (*failed)
         return 0;
     int count = walk(table);
     HeapFree(heap, 0, table);
     return count;
 }
 
-// Reads an owner table: the XP form when bound, else the sorted extended IPv4 table of the given class.
+// Reads an owner table: the XP form when bound, else the sorted extended IPv4 table of the given class. Sets failed
+// when a function was there but the table could not be read.
 template <class ExtendedFn, class TableClass, class Walk>
 int ReadOwnerTable(NetTableSource::AllocateAndGetExTableFn allocate, ExtendedFn extended, TableClass tableClass,
-                   Walk walk)
+                   Walk walk, int* failed)
 {
+    *failed = 0;
     if (allocate)
-        return ReadAllocatedTable(allocate, walk);
+        return ReadAllocatedTable(allocate, walk, failed);
     if (!extended)
         return 0;
     return ReadTable([extended, tableClass](void* table, DWORD* size) {
         return extended(table, size, TRUE, AF_INET, tableClass, 0);
-    }, walk);
+    }, walk, failed);
 }
 
 // The sorted plain TCP table as a fetch for ReadTable.
@@ -179,7 +202,7 @@ NetTableSource::NetTableSource()
     : winsockStarted(0), lastError(0), ipHlpApi(nullptr), getAdaptersInfo(nullptr), getTcpTable(nullptr),
       getUdpTable(nullptr), setTcpEntry(nullptr), allocateAndGetTcpExTableFromStack(nullptr),
       allocateAndGetUdpExTableFromStack(nullptr), getExtendedTcpTable(nullptr), getExtendedUdpTable(nullptr),
-      errorText()
+      errorText(), lastReadFailed(0)
 {
 }
 
@@ -236,46 +259,53 @@ void NetTableSource::Stop()
 // TCP endpoints with owners: the XP table when bound, else the extended table.
 int NetTableSource::EnumTcpEx()
 {
+    lastReadFailed = 0;
     if (!ipHlpApi)
         return 0;
     return ReadOwnerTable(allocateAndGetTcpExTableFromStack, getExtendedTcpTable, TCP_TABLE_OWNER_PID_ALL,
-                          [this](void* table) { return WalkTcpRows<MIB_TCPTABLE_OWNER_PID>(this, table); });
+                          [this](void* table) { return WalkTcpRows<MIB_TCPTABLE_OWNER_PID>(this, table); },
+                          &lastReadFailed);
 }
 
 // TCP endpoints without owners.
 int NetTableSource::EnumTcp()
 {
+    lastReadFailed = 0;
     if (!ipHlpApi || !getTcpTable)
         return 0;
     return ReadTable(PlainTcpFetch(getTcpTable),
-                     [this](void* table) { return WalkTcpRows<MIB_TCPTABLE>(this, table); });
+                     [this](void* table) { return WalkTcpRows<MIB_TCPTABLE>(this, table); }, &lastReadFailed);
 }
 
 // UDP endpoints with owners: the XP table when bound, else the extended table.
 int NetTableSource::EnumUdpEx()
 {
+    lastReadFailed = 0;
     if (!ipHlpApi)
         return 0;
     return ReadOwnerTable(allocateAndGetUdpExTableFromStack, getExtendedUdpTable, UDP_TABLE_OWNER_PID,
-                          [this](void* table) { return WalkUdpRows<MIB_UDPTABLE_OWNER_PID>(this, table); });
+                          [this](void* table) { return WalkUdpRows<MIB_UDPTABLE_OWNER_PID>(this, table); },
+                          &lastReadFailed);
 }
 
 // UDP endpoints without owners.
 int NetTableSource::EnumUdp()
 {
+    lastReadFailed = 0;
     if (!ipHlpApi || !getUdpTable)
         return 0;
     return ReadTable([this](void* table, DWORD* size) {
         return getUdpTable(static_cast<PMIB_UDPTABLE>(table), size, TRUE);
-    }, [this](void* table) { return WalkUdpRows<MIB_UDPTABLE>(this, table); });
+    }, [this](void* table) { return WalkUdpRows<MIB_UDPTABLE>(this, table); }, &lastReadFailed);
 }
 
-// Deletes the TCP connections matching the criteria (0 matches anything); answers how many the system deleted.
+// Deletes the TCP connections matching the criteria (0 matches anything); answers how many the system deleted, or
+// kTableUnread when the table could not be read, so that nothing was tried.
 int NetTableSource::CloseTcpConnection(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
                                        DWORD state)
 {
     if (!ipHlpApi || !getTcpTable || !setTcpEntry)
-        return 0;
+        return kTableUnread;
     MIB_TCPROW criteria;
     criteria.dwState = state;
     criteria.dwLocalAddr = localAddress;
@@ -283,8 +313,11 @@ int NetTableSource::CloseTcpConnection(DWORD localAddress, DWORD localPort, DWOR
     criteria.dwRemoteAddr = remoteAddress;
     criteria.dwRemotePort = htons(LOWORD(remotePort));
     SetTcpEntryFn setEntry = setTcpEntry;
-    return ReadTable(PlainTcpFetch(getTcpTable),
-                     [setEntry, &criteria](void* table) { return DeleteMatchingRows(setEntry, table, criteria); });
+    int failed = 0;
+    int deleted = ReadTable(PlainTcpFetch(getTcpTable),
+                            [setEntry, &criteria](void* table) { return DeleteMatchingRows(setEntry, table, criteria); },
+                            &failed);
+    return failed ? kTableUnread : deleted;
 }
 
 // The display text of a TCP state number; empty outside 1 to 12.

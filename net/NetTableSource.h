@@ -6,19 +6,26 @@
 
 class NetTableSource {
 public:
-    typedef DWORD (WINAPI* GetAdaptersInfoFn)(PIP_ADAPTER_INFO adapters, PULONG size);
-    typedef DWORD (WINAPI* GetTcpTableFn)(PMIB_TCPTABLE table, PDWORD size, BOOL sorted);
-    typedef DWORD (WINAPI* GetUdpTableFn)(PMIB_UDPTABLE table, PDWORD size, BOOL sorted);
-    typedef DWORD (WINAPI* SetTcpEntryFn)(PMIB_TCPROW row);
+    // Functions bound by name take the headers' own types, so a wrong calling convention or argument cannot compile
+    // on either build.
+    using GetAdaptersInfoFn = decltype(&::GetAdaptersInfo);
+    using GetTcpTableFn = decltype(&::GetTcpTable);
+    using GetUdpTableFn = decltype(&::GetUdpTable);
+    using SetTcpEntryFn = decltype(&::SetTcpEntry);
+    using GetExtendedTcpTableFn = decltype(&::GetExtendedTcpTable);
+    using GetExtendedUdpTableFn = decltype(&::GetExtendedUdpTable);
+    // AllocateAndGetTcpExTableFromStack and AllocateAndGetUdpExTableFromStack, the owner tables of Windows XP and
+    // Server 2003 (gone since Vista), which the headers do not declare for the Windows versions built for.
     typedef DWORD (WINAPI* AllocateAndGetExTableFn)(PVOID* table, BOOL sorted, HANDLE heap, DWORD flags,
                                                     DWORD family);
-    typedef DWORD (WINAPI* GetExtendedTcpTableFn)(PVOID table, PDWORD size, BOOL sorted, ULONG family,
-                                                  TCP_TABLE_CLASS tableClass, ULONG reserved);
-    typedef DWORD (WINAPI* GetExtendedUdpTableFn)(PVOID table, PDWORD size, BOOL sorted, ULONG family,
-                                                  UDP_TABLE_CLASS tableClass, ULONG reserved);
 
-    // How many times a table read repeats its size query and fetch while the table outgrows the buffer.
+    // How many times a table read fetches again while the table outgrows the buffer.
     enum { kTableFetchAttempts = 4 };
+    // Room a fetch asks beyond the size the system reported: half as much again and this many bytes, enough for a
+    // burst of new connections between the size query and the fetch.
+    enum { kTableSlackBytes = 16384 };
+    // What CloseTcpConnection answers when it could not read the table, so nothing was tried.
+    enum { kTableUnread = -1 };
 
     NetTableSource();
     virtual ~NetTableSource();
@@ -55,4 +62,5 @@ public:
     GetExtendedTcpTableFn getExtendedTcpTable;
     GetExtendedUdpTableFn getExtendedUdpTable;
     char errorText[512];
+    int lastReadFailed;    // the last enumeration found its function but could not read the table whole
 };

@@ -18,6 +18,10 @@ const FixedName kFixedNames[] = {
 
 const DWORD kTerminateExitCode = 0xDEAD;
 
+#ifndef _WIN64
+static_assert(sizeof(PROCESSENTRY32) == 296, "PROCESSENTRY32 of a 32-bit build, the size its first entry is given");
+#endif
+
 // Stores the named export of module into a typed entry point; answers whether the module has it.
 template <typename Function>
 bool BindEntryPoint(HMODULE module, const char* name, Function& entryPoint)
@@ -48,16 +52,23 @@ void CopyLongFormOrPath(const char* path, char* buffer, int size)
         lstrcpynA(buffer, path, size);
 }
 
+// Opens the process with the given access; where that fails, sets gone when no process has the ID any more, which
+// OpenProcess tells by ERROR_INVALID_PARAMETER.
+HANDLE OpenOrTellGone(DWORD access, DWORD processId, bool* gone)
+{
+    HANDLE process = OpenProcess(access, FALSE, processId);
+    if (!process)
+        *gone = GetLastError() == ERROR_INVALID_PARAMETER;
+    return process;
+}
+
 // Names the process after its executable, the module that the file-name query gives for no module handle: the first
-// module, without walking the module list. 0 when it cannot be opened or the name read. Sets gone when no process has
-// the ID any more, which OpenProcess tells by ERROR_INVALID_PARAMETER.
+// module, without walking the module list. 0 when it cannot be opened or the name read.
 int NameFromModule(ProcessInspector::GetModuleFileNameExFn query, DWORD processId, char* buffer, int size, bool* gone)
 {
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
-    if (!process) {
-        *gone = GetLastError() == ERROR_INVALID_PARAMETER;
+    HANDLE process = OpenOrTellGone(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, processId, gone);
+    if (!process)
         return 0;
-    }
     char path[MAX_PATH];
     int named = query(process, nullptr, path, MAX_PATH) != 0;
     if (named)
@@ -67,11 +78,12 @@ int NameFromModule(ProcessInspector::GetModuleFileNameExFn query, DWORD processI
 }
 
 // Names the process after its image through the limited-access query, where the system has it; else 0.
-int NameFromImage(ProcessInspector::QueryFullProcessImageNameFn query, DWORD processId, char* buffer, int size)
+int NameFromImage(ProcessInspector::QueryFullProcessImageNameFn query, DWORD processId, char* buffer, int size,
+                  bool* gone)
 {
     if (!query)
         return 0;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    HANDLE process = OpenOrTellGone(PROCESS_QUERY_LIMITED_INFORMATION, processId, gone);
     if (!process)
         return 0;
     char path[MAX_PATH];
@@ -227,13 +239,13 @@ DWORD ProcessInspector::RefreshProcessList()
         ids.resize(std::min<size_t>(ids.size(), bytesReturned / sizeof(DWORD)));
         processIds.swap(ids);
         processCount = static_cast<DWORD>(processIds.size());
-        imageNamesTaken = 0;
+        ForgetImageNames();
     }
     SetDebugPrivilege(threadToken, 0);
     return processCount;
 }
 
-// Reads the system's process list once for the current snapshot, where the system offers it.
+// Reads the system's process list, where the system offers it, once until ForgetImageNames.
 void ProcessInspector::TakeImageNames()
 {
     if (imageNamesTaken)
@@ -252,9 +264,16 @@ void ProcessInspector::TakeImageNames()
     CloseHandle(list);
 }
 
-// Writes the long path of a snapshot process's executable, or the fixed name of the idle or system process, or else
-// the image file name that the system's process list gives a snapshot process; 0 with the empty text when there is
-// none of these.
+// Drops the process list: its names hold for one batch of lookups, or for one lookup outside a batch.
+void ProcessInspector::ForgetImageNames()
+{
+    imageNamesTaken = 0;
+    imageNames.clear();
+}
+
+// Writes the long path of a snapshot process's executable (from the image query where the system has it, else from the
+// module query), or the fixed name of the idle or system process, or else the image file name that the system's
+// process list gives a snapshot process; 0 with the empty text when there is none of these.
 int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size)
 {
     if (size > 0)
@@ -270,14 +289,16 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size)
         listed = true;
         // A process that has ended since the snapshot is not opened a second time.
         bool gone = false;
-        named = NameFromModule(getModuleFileNameExFn, processId, buffer, size, &gone)
-            || (!gone && NameFromImage(queryFullProcessImageNameFn, processId, buffer, size));
+        named = NameFromImage(queryFullProcessImageNameFn, processId, buffer, size, &gone)
+            || (!gone && NameFromModule(getModuleFileNameExFn, processId, buffer, size, &gone));
     }
     if (!named)
         named = CopyFixedName(processId, buffer, size);
     if (!named && listed) {
         TakeImageNames();
         named = CopyImageName(imageNames, processId, buffer, size);
+        if (lookupBatch == 0)
+            ForgetImageNames();
     }
     SetDebugPrivilege(threadToken, 0);
     return named;
@@ -313,6 +334,8 @@ void ProcessInspector::BeginLookups()
 
 void ProcessInspector::EndLookups()
 {
-    if (lookupBatch > 0 && --lookupBatch == 0)
+    if (lookupBatch > 0 && --lookupBatch == 0) {
         SetDebugPrivilege(threadToken, 0);
+        ForgetImageNames();
+    }
 }

@@ -2,16 +2,19 @@
 #pragma once
 #include <windows.h>
 #include <tlhelp32.h>
+#include <psapi.h>
 #include <string>
 #include <vector>
 
 class ProcessInspector {
 public:
-    typedef BOOL (WINAPI* EnumProcessesFn)(DWORD* ids, DWORD bytes, DWORD* bytesReturned);
-    typedef DWORD (WINAPI* GetModuleFileNameExFn)(HANDLE process, HMODULE module, LPSTR path, DWORD size);
-    typedef BOOL (WINAPI* QueryFullProcessImageNameFn)(HANDLE process, DWORD flags, LPSTR path, PDWORD size);
-    typedef HANDLE (WINAPI* CreateToolhelp32SnapshotFn)(DWORD flags, DWORD processId);
-    typedef BOOL (WINAPI* Process32Fn)(HANDLE snapshot, PROCESSENTRY32* entry);
+    // Functions bound by name take the headers' own types, so a wrong calling convention or argument cannot compile
+    // on either build.
+    using EnumProcessesFn = decltype(&::EnumProcesses);
+    using GetModuleFileNameExFn = decltype(&::GetModuleFileNameExA);
+    using QueryFullProcessImageNameFn = decltype(&::QueryFullProcessImageNameA);
+    using CreateToolhelp32SnapshotFn = decltype(&::CreateToolhelp32Snapshot);
+    using Process32Fn = decltype(&::Process32First);
 
     // Room for process IDs that a snapshot starts with; it doubles while EnumProcesses fills it, up to the limit.
     enum { kInitialSnapshot = 512, kSnapshotLimit = 1 << 20 };
@@ -36,6 +39,7 @@ public:
     int GetProcessPath(DWORD processId, char* buffer, int size);
     int KillProcess(DWORD processId);
     void TakeImageNames();
+    void ForgetImageNames();
     // Switches the debug privilege on for a batch of operations; inside it they leave it on, EndLookups turns it off.
     void BeginLookups();
     void EndLookups();
@@ -50,7 +54,7 @@ public:
     HANDLE threadToken;
     std::vector<DWORD> processIds;
     DWORD processCount;
-    std::vector<ImageName> imageNames;  // the system's process list, read at most once per snapshot
+    std::vector<ImageName> imageNames;  // the system's process list, read at most once per batch of lookups
     int imageNamesTaken;
     int lookupBatch = 0;        // BeginLookups calls not yet ended
     int batchPrivilege = 0;     // whether the batch's switch turned the privilege on

@@ -125,9 +125,8 @@ LiveListener liveListener;
 // The system's real TCP rows of the live listener's port, reported as owned by the listener's process.
 DWORD WINAPI LiveTcpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
 {
-    typedef DWORD(WINAPI * GetTcpTableFn)(PMIB_TCPTABLE, PDWORD, BOOL);
     FARPROC address = GetProcAddress(GetModuleHandleA("iphlpapi.dll"), "GetTcpTable");
-    GetTcpTableFn getTcpTable = reinterpret_cast<GetTcpTableFn>(reinterpret_cast<void (*)()>(address));
+    auto getTcpTable = reinterpret_cast<NetTableSource::GetTcpTableFn>(reinterpret_cast<void (*)()>(address));
     DWORD size = 0;
     getTcpTable(nullptr, &size, FALSE);
     std::vector<BYTE> bytes(size + 64 * sizeof(MIB_TCPROW));
@@ -153,23 +152,24 @@ DWORD WINAPI LiveTcpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
 // A 259-character path, the longest that a 260-character buffer holds.
 const std::string kLongPath = "C:\\" + std::string(259 - 3 - 4, 'q') + ".exe";
 
-DWORD WINAPI LongModuleFileName(HANDLE, HMODULE, LPSTR path, DWORD size)
+BOOL WINAPI LongImageName(HANDLE, DWORD, LPSTR path, PDWORD size)
 {
-    lstrcpynA(path, kLongPath.c_str(), size);
-    return lstrlenA(path);
+    lstrcpynA(path, kLongPath.c_str(), *size);
+    *size = lstrlenA(path);
+    return TRUE;
 }
 
 // Makes every process that opens read its executable as kLongPath, until the end of the scope.
-class LongModuleNames {
+class LongImageNames {
 public:
-    LongModuleNames() : moduleFileName(app.processes.getModuleFileNameExFn)
+    LongImageNames() : imageQuery(app.processes.queryFullProcessImageNameFn)
     {
-        app.processes.getModuleFileNameExFn = LongModuleFileName;
+        app.processes.queryFullProcessImageNameFn = LongImageName;
     }
-    ~LongModuleNames() { app.processes.getModuleFileNameExFn = moduleFileName; }
+    ~LongImageNames() { app.processes.queryFullProcessImageNameFn = imageQuery; }
 
 private:
-    ProcessInspector::GetModuleFileNameExFn moduleFileName;
+    ProcessInspector::QueryFullProcessImageNameFn imageQuery;
 };
 }
 
@@ -231,7 +231,7 @@ TEST_F(CommandsTest, KillAsksByIdAndBracketedPathAndNoLeavesTheListAsItWas)
 
 TEST_F(CommandsTest, KillQuestionHoldsAPathOfTwoHundredFiftyNineCharactersInFull)
 {
-    LongModuleNames longNames;
+    LongImageNames longNames;
     FillSystem();
     OpenWindow();
     MakeCurrent(kListeningPort);
@@ -327,12 +327,16 @@ TEST_F(CommandsTest, CloseReportsFailureWhenNothingWasDeletedAndStillRefreshes)
     struct FailureCase {
         const char* name;
         DWORD setTcpEntryResult;
+        DWORD tableResult;
         bool endsBeforeYes;
         size_t attempts;
+        const char* error;
     };
     static const FailureCase kCases[] = {
-        {"the system refuses the deletion", ERROR_ACCESS_DENIED, false, 1},
-        {"the connection ended before the answer", NO_ERROR, true, 0},
+        {"the system refuses the deletion", ERROR_ACCESS_DENIED, NO_ERROR, false, 1, "Failed to close connection"},
+        {"the connection ended before the answer", NO_ERROR, NO_ERROR, true, 0, "Failed to close connection"},
+        {"the table could not be read, so nothing was tried", NO_ERROR, ERROR_INSUFFICIENT_BUFFER, false, 0,
+         "The TCP table could not be read: no connection was closed"},
     };
     FillSystem();
     OpenWindow();
@@ -342,6 +346,7 @@ TEST_F(CommandsTest, CloseReportsFailureWhenNothingWasDeletedAndStillRefreshes)
         FillSystem();
         fakeSystem.deletedRows.clear();
         fakeSystem.setTcpEntryResult = failure.setTcpEntryResult;
+        fakeSystem.plainTcpResult = failure.tableResult;
         Command(CMD_REFRESH);
         MakeCurrent(kEstablishedPort);
         const WORD appearing = ++newPort;
@@ -356,7 +361,7 @@ TEST_F(CommandsTest, CloseReportsFailureWhenNothingWasDeletedAndStillRefreshes)
         const auto& boxes = watcher.Finish();
         ASSERT_EQ(2u, boxes.size());
         ExpectQuestion(boxes[0], window, "Close TCP connection?\r\n\r\n10.0.0.1:1049 -> 10.0.0.5:110");
-        ExpectError(boxes[1], window, "Failed to close connection");
+        ExpectError(boxes[1], window, failure.error);
         EXPECT_EQ(failure.attempts, fakeSystem.deletedRows.size());
         EXPECT_TRUE(Listed(appearing)) << "no refresh after the failure";
         EXPECT_EQ(!failure.endsBeforeYes, Listed(kEstablishedPort));

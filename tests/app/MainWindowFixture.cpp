@@ -76,19 +76,23 @@ std::vector<BYTE> TableBytes(const std::vector<Fake>& rows, Convert convert)
     return bytes;
 }
 
-DWORD HeapTable(const std::vector<BYTE>& bytes, PVOID* table, HANDLE heap, DWORD flags)
+DWORD HeapTable(const std::vector<BYTE>& bytes, PVOID* table, HANDLE heap, DWORD flags, DWORD result)
 {
+    if (result != NO_ERROR)
+        return result;
     *table = HeapAlloc(heap, flags, bytes.size());
     std::memcpy(*table, bytes.data(), bytes.size());
     return NO_ERROR;
 }
 
-DWORD SizedTable(const std::vector<BYTE>& bytes, PVOID table, PDWORD size)
+DWORD SizedTable(const std::vector<BYTE>& bytes, PVOID table, PDWORD size, DWORD result)
 {
     if (!table || *size < bytes.size()) {
         *size = static_cast<DWORD>(bytes.size());
         return ERROR_INSUFFICIENT_BUFFER;
     }
+    if (result != NO_ERROR)
+        return result;
     std::memcpy(table, bytes.data(), bytes.size());
     return NO_ERROR;
 }
@@ -97,26 +101,26 @@ DWORD WINAPI FakeTcpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
 {
     return HeapTable(TableBytes<MIB_TCPROW_OWNER_PID>(fakeSystem.ownerTcp,
                                                       [](const FakeTcpRow& r) { return OwnerRow(r); }),
-                     table, heap, flags);
+                     table, heap, flags, fakeSystem.ownerTcpResult);
 }
 
 DWORD WINAPI FakeUdpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
 {
     return HeapTable(TableBytes<MIB_UDPROW_OWNER_PID>(fakeSystem.ownerUdp,
                                                       [](const FakeUdpRow& r) { return OwnerRow(r); }),
-                     table, heap, flags);
+                     table, heap, flags, fakeSystem.ownerUdpResult);
 }
 
 DWORD WINAPI FakeTcpTable(PMIB_TCPTABLE table, PDWORD size, BOOL)
 {
     return SizedTable(TableBytes<MIB_TCPROW>(fakeSystem.plainTcp, [](const FakeTcpRow& r) { return PlainRow(r); }),
-                      table, size);
+                      table, size, fakeSystem.plainTcpResult);
 }
 
 DWORD WINAPI FakeUdpTable(PMIB_UDPTABLE table, PDWORD size, BOOL)
 {
     return SizedTable(TableBytes<MIB_UDPROW>(fakeSystem.plainUdp, [](const FakeUdpRow& r) { return PlainRow(r); }),
-                      table, size);
+                      table, size, fakeSystem.plainUdpResult);
 }
 
 DWORD WINAPI FakeSetTcpEntry(PMIB_TCPROW row)

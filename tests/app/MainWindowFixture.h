@@ -31,6 +31,12 @@ struct FakeSystem {
     std::vector<std::pair<DWORD, std::string>> processNames;  // the system's process list: ID and image file name
     std::vector<MIB_TCPROW> deletedRows;     // rows handed to SetTcpEntry
     DWORD setTcpEntryResult = NO_ERROR;
+    // What each table's fetch answers; anything but NO_ERROR, ERROR_INSUFFICIENT_BUFFER among them (a table still
+    // growing), and the table cannot be read.
+    DWORD ownerTcpResult = NO_ERROR;
+    DWORD plainTcpResult = NO_ERROR;
+    DWORD ownerUdpResult = NO_ERROR;
+    DWORD plainUdpResult = NO_ERROR;
 };
 
 extern FakeSystem fakeSystem;

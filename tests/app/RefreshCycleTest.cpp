@@ -125,6 +125,52 @@ TEST_F(RefreshCycleTest, AnEmptyOwnerTableFallsBackToThePlainTableOfThatProtocol
     }
 }
 
+// A table that cannot be read whole (it fails, or keeps outgrowing every fetch) shows what was read, and the caption
+// says so until a refresh reads it again.
+TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
+{
+    struct Case {
+        const char* name;
+        DWORD ownerTcp, plainTcp, ownerUdp, plainUdp;
+        Texts ports;      // local ports shown, in the list's order
+        Texts pids;
+        const char* notice;
+    };
+    const std::string own = OwnId();
+    const Case cases[] = {
+        {"every table read", NO_ERROR, NO_ERROR, NO_ERROR, NO_ERROR, {"1002", "1001"}, {own, own}, ""},
+        {"TCP owners still growing: plain rows", ERROR_INSUFFICIENT_BUFFER, NO_ERROR, NO_ERROR, NO_ERROR,
+         {"1002", "2001"}, {own, "-"}, "  --  TCP table incomplete"},
+        {"no TCP table at all", ERROR_NOT_SUPPORTED, ERROR_INSUFFICIENT_BUFFER, NO_ERROR, NO_ERROR, {"1002"}, {own},
+         "  --  TCP table incomplete"},
+        {"both protocols", NO_ERROR, NO_ERROR, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, {"1001"}, {own},
+         "  --  UDP table incomplete"},
+        {"every table lost", ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, {}, {},
+         "  --  TCP table incomplete  --  UDP table incomplete"},
+        {"read again", NO_ERROR, NO_ERROR, NO_ERROR, NO_ERROR, {"1002", "1001"}, {own, own}, ""},
+    };
+    const DWORD self = GetCurrentProcessId();
+    fakeSystem.ownerTcp = {Tcp(1001, MIB_TCP_STATE_LISTEN, self)};
+    fakeSystem.plainTcp = {Tcp(2001, MIB_TCP_STATE_LISTEN, self)};
+    fakeSystem.ownerUdp = {Udp(1002, self)};
+    fakeSystem.plainUdp = {Udp(2002, self)};
+    OpenWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeSystem.ownerTcpResult = c.ownerTcp;
+        fakeSystem.plainTcpResult = c.plainTcp;
+        fakeSystem.ownerUdpResult = c.ownerUdp;
+        fakeSystem.plainUdpResult = c.plainUdp;
+        Command(CMD_REFRESH);
+        EXPECT_EQ(c.ports, ColumnTexts(3));
+        EXPECT_EQ(c.pids, ColumnTexts(6));
+        char caption[512] = "";
+        GetWindowTextA(window, caption, sizeof(caption));
+        EXPECT_EQ(std::string("Quorl 1.00") + c.notice + "  --  " + QUORL_AUTHOR + "  --  " + QUORL_WEB_ADDRESS,
+                  caption);
+    }
+}
+
 TEST_F(RefreshCycleTest, WithoutOwnerFunctionsEveryRowReadsNoOwnerAndGetsNoImage)
 {
     UnbindOwnerFunctions();

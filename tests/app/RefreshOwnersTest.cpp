@@ -11,6 +11,7 @@ const DWORD kNoOwner = 0xFFFFFFFF;
 const DWORD kGoneProcess = 0x7FFFFFF0;   // listed in the snapshot, but no process to open
 const COLORREF kRed = RGB(255, 0, 0);
 const COLORREF kBlue = RGB(0, 0, 255);
+const COLORREF kNone = RGB(255, 255, 255);   // the white the picture is drawn on: no picture
 
 // What the faked process-status calls and the faked shell answer, and how often each was asked.
 struct FakeOwners {
@@ -157,21 +158,21 @@ TEST_F(RefreshOwnersTest, RowsShowWhatTheirOwnerLookupGivesWithOneLookupPerProce
     ASSERT_FALSE(HasFailure());
     fakeSystem.processIds.push_back(kGoneProcess);
     fakeOwners.iconColors = {{alpha, kRed}, {beta, kBlue}};
-    // Walk order decides image 0: plain.exe has no icon, so alpha.exe's icon comes first.
+    // plain.exe has no icon, so alpha.exe's icon is image 0: rows without one must not show it.
     fakeSystem.ownerTcp = {Tcp(1001, plainOwner), Tcp(1002, self),         Tcp(1003, betaOwner), Tcp(1004, 4),
                            Tcp(1005, 0),          Tcp(1006, kGoneProcess), Tcp(1007, unnamed),  Tcp(1008, secondAlpha),
                            Tcp(1009, betaOwner),  Tcp(1010, self),         Tcp(1011, plainOwner)};
     fakeSystem.plainUdp = {Udp(2001), Udp(2002)};   // the owner UDP table is empty: these rows have no owner
     auto id = [](DWORD processId) { return std::to_string(processId); };
-    // Rows without an icon of their own show image 0: alpha.exe's icon, the first one added.
+    // Rows without an icon of their own show no picture, not another program's icon.
     const ExpectedRow kRows[] = {
-        {"1001", "plain.exe", plain, id(plainOwner), kRed},   {"1002", "alpha.exe", alpha, id(self), kRed},
-        {"1003", "beta.exe", beta, id(betaOwner), kBlue},     {"1004", "System", "System", "4", kRed},
-        {"1005", "System Idle Process", "System Idle Process", "0", kRed},
-        {"1006", "", "", id(kGoneProcess), kRed},             {"1007", "", "", id(unnamed), kRed},
+        {"1001", "plain.exe", plain, id(plainOwner), kNone},  {"1002", "alpha.exe", alpha, id(self), kRed},
+        {"1003", "beta.exe", beta, id(betaOwner), kBlue},     {"1004", "System", "System", "4", kNone},
+        {"1005", "System Idle Process", "System Idle Process", "0", kNone},
+        {"1006", "", "", id(kGoneProcess), kNone},            {"1007", "", "", id(unnamed), kNone},
         {"1008", "alpha.exe", alpha, id(secondAlpha), kRed},  {"1009", "beta.exe", beta, id(betaOwner), kBlue},
-        {"1010", "alpha.exe", alpha, id(self), kRed},         {"1011", "plain.exe", plain, id(plainOwner), kRed},
-        {"2001", "", "", "-", kRed},                          {"2002", "", "", "-", kRed},
+        {"1010", "alpha.exe", alpha, id(self), kRed},         {"1011", "plain.exe", plain, id(plainOwner), kNone},
+        {"2001", "", "", "-", kNone},                         {"2002", "", "", "-", kNone},
     };
     const std::map<DWORD, int> kOneLookupEach = {{self, 1}, {plainOwner, 1}, {betaOwner, 1}, {secondAlpha, 1},
                                                  {unnamed, 1}};

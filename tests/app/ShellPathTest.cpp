@@ -101,6 +101,38 @@ TEST_F(ShellPathTest, InA32BitProcessOn64BitWindowsTheSystemFolderGoesThroughSys
     }
 }
 
+// On a terminal server the Windows folder of a session may be the user's own (C:\Users\name\WINDOWS); the alias
+// lives only in the system's Windows folder.
+std::string terminalServerFolder;
+UINT WINAPI FakeSystemWindowsDirectory(LPSTR buffer, UINT size)
+{
+    lstrcpynA(buffer, terminalServerFolder.c_str(), size);
+    return terminalServerFolder.size() < size ? static_cast<UINT>(terminalServerFolder.size()) : 0;
+}
+
+TEST_F(ShellPathTest, TheAliasComesFromTheSystemsWindowsFolderWhateverTheSession)
+{
+    const ShellPath::SystemWindowsDirectoryFn bound = ShellPath::systemWindowsDirectoryFn;
+    ShellPath::systemWindowsDirectoryFn = FakeSystemWindowsDirectory;
+    struct FolderCase {
+        const char* name;
+        std::string systemWindows;
+        std::string expected;
+    };
+    const std::string path = system + "\\svchost.exe";
+    const FolderCase cases[] = {
+        {"a system folder other than the session's", "C:\\WINNT", "C:\\WINNT\\Sysnative\\svchost.exe"},
+        {"no answer keeps the path", "", path},
+        {"an answer too long for the alias keeps the path", std::string(MAX_PATH - 12, 'w'), path},
+    };
+    for (const FolderCase& check : cases) {
+        SCOPED_TRACE(check.name);
+        terminalServerFolder = check.systemWindows;
+        EXPECT_EQ(check.expected, Map(path));
+    }
+    ShellPath::systemWindowsDirectoryFn = bound;
+}
+
 TEST_F(ShellPathTest, EveryOtherProcessHandsThePathAsItIs)
 {
     struct CheckCase {

@@ -16,27 +16,30 @@ void FillTable(void* buffer, const std::vector<Row>& rows)
         std::memcpy(static_cast<BYTE*>(buffer) + sizeof(count), rows.data(), count * sizeof(Row));
 }
 
-// After a size query a growing table gains a row of each kind, as long as it has growths left.
-void GrowAfterSizeQuery()
+// After each answer of "too small" a growing table gains growthRows rows of each kind, as long as it has growths left.
+void Grow()
 {
-    ++current->sizeQueries;
-    if (current->fetch != FakeFetch::kGrowsAfterSizeQuery || current->growths == 0)
+    if (current->fetch != FakeFetch::kGrows || current->growths == 0)
         return;
     if (current->growths > 0)
         --current->growths;
-    current->tcp.push_back(current->tcp.empty() ? MIB_TCPROW_OWNER_PID{} : current->tcp.back());
-    current->udp.push_back(current->udp.empty() ? MIB_UDPROW_OWNER_PID{} : current->udp.back());
+    for (int row = 0; row < current->growthRows; ++row) {
+        current->tcp.push_back(current->tcp.empty() ? MIB_TCPROW_OWNER_PID{} : current->tcp.back());
+        current->udp.push_back(current->udp.empty() ? MIB_UDPROW_OWNER_PID{} : current->udp.back());
+    }
+    if (current->growthDoubles)
+        current->growthRows *= 2;
 }
 
-// The two-call protocol: too small a buffer learns the size, a large enough one gets the table.
+// The two-call protocol: too small a buffer (or none) learns the size, a large enough one gets the table.
 template <class Row>
 DWORD ServeTable(const std::vector<Row>& rows, void* buffer, DWORD* size)
 {
+    ++(buffer ? current->fetches : current->sizeQueries);
     DWORD needed = static_cast<DWORD>(sizeof(DWORD) + rows.size() * sizeof(Row));
     if (!buffer || *size < needed) {
         *size = needed;
-        if (!buffer)
-            GrowAfterSizeQuery();
+        Grow();
         return ERROR_INSUFFICIENT_BUFFER;
     }
     if (current->fetch == FakeFetch::kFails)

@@ -5,15 +5,19 @@
 #include <vector>
 
 // How the fake table calls answer.
-enum class FakeFetch { kServes, kFails, kGrowsAfterSizeQuery };
+enum class FakeFetch { kServes, kFails, kGrows };
 
 // The rows the fakes serve and what they were asked.
 struct FakeTables {
     std::vector<MIB_TCPROW_OWNER_PID> tcp;
     std::vector<MIB_UDPROW_OWNER_PID> udp;
     FakeFetch fetch = FakeFetch::kServes;
-    int growths = -1;                               // size queries after which a growing table grows; -1: every one
+    int growths = -1;                               // answers of "too small" after which a growing table grows;
+                                                    // -1: every one
+    int growthRows = 1;                             // rows of each kind a growth adds
+    bool growthDoubles = false;                     // each growth adds twice as many rows as the one before
     int sizeQueries = 0;                            // table calls without a buffer
+    int fetches = 0;                                // table calls with a buffer
     const MIB_TCPROW_OWNER_PID* refused = nullptr;  // the TCP row whose deletion SetTcpEntry refuses
     std::vector<MIB_TCPROW> deleteRequests;         // rows passed to SetTcpEntry, in order
     int plainCalls = 0;

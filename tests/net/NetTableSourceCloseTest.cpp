@@ -93,6 +93,6 @@ TEST_F(NetTableCloseTest, AConnectionClosedOnceIsGoneTheSecondTime)
 TEST_F(NetTableCloseTest, WithoutSetTcpEntryNothingIsRead)
 {
     BindFakes(&source, &tables, kPlain);
-    EXPECT_EQ(0, source.CloseTcpConnection(0, 0, 0, 0, 0));
+    EXPECT_EQ(NetTableSource::kTableUnread, source.CloseTcpConnection(0, 0, 0, 0, 0));
     EXPECT_EQ(0, tables.plainCalls);
 }

@@ -125,22 +125,23 @@ TEST_F(NetTableEnumTest, OwnerTablesAreTriedXpFirstThenExtendedElseNothing)
     }
 }
 
-TEST_F(NetTableEnumTest, EmptyOrFailingTablesAnswerZeroWithoutHooksAndAreNotReadAgain)
+TEST_F(NetTableEnumTest, EmptyOrFailingTablesAnswerWithoutHooksAndAreNotReadAgain)
 {
     struct Reader {
         const char* name;
         Operation run;
         int bindings;
         int sizeQueries;
+        int unreadAnswer;   // what a table that cannot be read gives
     };
     const Reader readers[] = {
-        {"plain TCP", EnumTcp, kPlain, 1},
-        {"plain UDP", EnumUdp, kPlain, 1},
-        {"extended TCP", EnumTcpEx, kExtended, 1},
-        {"extended UDP", EnumUdpEx, kExtended, 1},
-        {"XP TCP", EnumTcpEx, kAllocate, 0},
-        {"XP UDP", EnumUdpEx, kAllocate, 0},
-        {"closing every connection", CloseEveryConnection, kPlain | kSetEntry, 1},
+        {"plain TCP", EnumTcp, kPlain, 1, 0},
+        {"plain UDP", EnumUdp, kPlain, 1, 0},
+        {"extended TCP", EnumTcpEx, kExtended, 1, 0},
+        {"extended UDP", EnumUdpEx, kExtended, 1, 0},
+        {"XP TCP", EnumTcpEx, kAllocate, 0, 0},
+        {"XP UDP", EnumUdpEx, kAllocate, 0, 0},
+        {"closing every connection", CloseEveryConnection, kPlain | kSetEntry, 1, NetTableSource::kTableUnread},
     };
     struct Condition {
         const char* name;
@@ -155,7 +156,11 @@ TEST_F(NetTableEnumTest, EmptyOrFailingTablesAnswerZeroWithoutHooksAndAreNotRead
         for (const Condition& condition : conditions) {
             SCOPED_TRACE(std::string(reader.name) + ", " + condition.name);
             Serve(reader.bindings, condition.fetch, condition.empty);
-            EXPECT_EQ(0, reader.run(source));
+            source.lastReadFailed = condition.empty;
+            EXPECT_EQ(condition.empty ? 0 : reader.unreadAnswer, reader.run(source));
+            if (reader.run != CloseEveryConnection) {
+                EXPECT_EQ(!condition.empty, source.lastReadFailed != 0) << "an empty table is read whole";
+            }
             EXPECT_TRUE(source.calls.empty());
             EXPECT_TRUE(tables.deleteRequests.empty());
             EXPECT_EQ(reader.sizeQueries, tables.sizeQueries);
@@ -163,55 +168,76 @@ TEST_F(NetTableEnumTest, EmptyOrFailingTablesAnswerZeroWithoutHooksAndAreNotRead
     }
 }
 
-// A busy system opens connections between the size query and the fetch: the read starts over while it may.
-TEST_F(NetTableEnumTest, ATableThatGrowsBeforeTheFetchIsReadAgainABoundedNumberOfTimes)
+// A busy system opens connections between the size query and the fetch. The fetch asks room to spare, so a table that
+// grew a little is read at once and one that grew by a burst at the second fetch; one that keeps outgrowing every
+// fetch is given up after a few and said to be unread.
+TEST_F(NetTableEnumTest, ATableThatGrowsBeforeTheFetchIsReadWithRoomToSpareOrSaidUnread)
 {
     struct Reader {
         const char* name;
         Operation run;
         int bindings;
-        int rows;
+        bool udp;
+        int unreadAnswer;
     };
     const Reader readers[] = {
-        {"plain TCP", EnumTcp, kPlain, 3},
-        {"plain UDP", EnumUdp, kPlain, 2},
-        {"extended TCP", EnumTcpEx, kExtended, 3},
-        {"extended UDP", EnumUdpEx, kExtended, 2},
-        {"closing every connection", CloseEveryConnection, kPlain | kSetEntry, 3},
+        {"plain TCP", EnumTcp, kPlain, false, 0},
+        {"plain UDP", EnumUdp, kPlain, true, 0},
+        {"extended TCP", EnumTcpEx, kExtended, false, 0},
+        {"extended UDP", EnumUdpEx, kExtended, true, 0},
+        {"closing every connection", CloseEveryConnection, kPlain | kSetEntry, false, NetTableSource::kTableUnread},
     };
     const int attempts = NetTableSource::kTableFetchAttempts;
+    // More rows of each kind than the room to spare holds, for the smallest row (8 bytes).
+    const int burst = NetTableSource::kTableSlackBytes / 8 + 100;
     struct Growth {
         const char* name;
         int growths;
-        int sizeQueries;
+        int growthRows;
+        bool doubles;
+        int fetches;
         bool read;
     };
     const Growth growths[] = {
-        {"grew once", 1, 2, true},
-        {"grew before every attempt but the last", attempts - 1, attempts, true},
-        {"grows before every attempt", -1, attempts, false},
+        {"a row after the size query", 1, 1, false, 1, true},
+        {"a row after every call", -1, 1, false, 1, true},
+        {"a burst after the size query", 1, burst, false, 2, true},
+        {"a burst doubling after every call", -1, burst, true, attempts, false},
     };
     ASSERT_GE(attempts, 2);
     ASSERT_LE(attempts, 10) << "a small fixed bound";
     for (const Reader& reader : readers) {
         for (const Growth& growth : growths) {
             SCOPED_TRACE(std::string(reader.name) + ", " + growth.name);
-            Serve(reader.bindings, FakeFetch::kGrowsAfterSizeQuery);
+            Serve(reader.bindings, FakeFetch::kGrows);
             tables.growths = growth.growths;
-            const int expected = growth.read ? reader.rows + growth.growths : 0;
-            EXPECT_EQ(expected, reader.run(source));
-            EXPECT_EQ(growth.sizeQueries, tables.sizeQueries);
+            tables.growthRows = growth.growthRows;
+            tables.growthDoubles = growth.doubles;
+            const int answer = reader.run(source);
+            // A table stops growing once it has been read: the rows it holds now, and those closed, are the rows read.
+            const size_t tcpRows = tables.tcp.size() + tables.deleteRequests.size();
+            const int rowsAtTheRead = static_cast<int>(reader.udp ? tables.udp.size() : tcpRows);
+            EXPECT_EQ(growth.read ? rowsAtTheRead : reader.unreadAnswer, answer);
+            EXPECT_EQ(1, tables.sizeQueries) << "the size is asked once; a fetch that fails tells the new one";
+            EXPECT_EQ(growth.fetches, tables.fetches);
+            if (reader.run != CloseEveryConnection) {
+                EXPECT_EQ(!growth.read, source.lastReadFailed != 0);
+            }
             const size_t handed = source.calls.size() + tables.deleteRequests.size();
-            EXPECT_EQ(static_cast<size_t>(expected), handed) << "every row of the table read, once";
+            EXPECT_EQ(growth.read ? static_cast<size_t>(rowsAtTheRead) : 0u, handed) << "every row read, once";
         }
     }
 }
 
-TEST_F(NetTableEnumTest, UnboundTablesAnswerZeroWithoutHooks)
+TEST_F(NetTableEnumTest, UnboundTablesAnswerZeroWithoutHooksAndCloseTriesNothing)
 {
-    const Operation operations[] = {EnumTcp, EnumTcpEx, EnumUdp, EnumUdpEx, CloseEveryConnection};
+    const Operation operations[] = {EnumTcp, EnumTcpEx, EnumUdp, EnumUdpEx};
     Serve(0);
-    for (Operation run : operations)
+    for (Operation run : operations) {
+        source.lastReadFailed = 1;
         EXPECT_EQ(0, run(source));
+        EXPECT_EQ(0, source.lastReadFailed) << "a table the system does not offer is no failed read";
+    }
+    EXPECT_EQ(NetTableSource::kTableUnread, CloseEveryConnection(source));
     EXPECT_TRUE(source.calls.empty());
 }

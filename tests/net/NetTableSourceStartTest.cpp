@@ -96,7 +96,7 @@ TEST(NetTableStart, RefusedStartExplainsItselfAndLeavesNothingToRelease)
         EXPECT_EQ(expected, source.errorText);
         ExpectNothingBound(source);
         EXPECT_EQ(0, source.EnumTcp() + source.EnumTcpEx() + source.EnumUdp() + source.EnumUdpEx());
-        EXPECT_EQ(0, source.CloseTcpConnection(0, 0, 0, 0, 0));
+        EXPECT_EQ(NetTableSource::kTableUnread, source.CloseTcpConnection(0, 0, 0, 0, 0));
         source.Stop();
         ExpectNothingBound(source);
         EXPECT_EQ(WSAVERNOTSUPPORTED, source.lastError);

@@ -126,7 +126,8 @@ TEST_F(ProcessPathTest, AListedIdThatYieldsNoNameDoesNotEndTheScan)
     }
 }
 
-// Where the name comes from when the image query is there (or not) and the module calls fail (or not).
+// Where the name comes from when the image query is there (or not) and succeeds (or not), and the module query
+// succeeds (or not).
 enum NameSource { kNoName, kModulePath, kImagePath };
 struct ImageCase {
     const char* name;
@@ -136,16 +137,19 @@ struct ImageCase {
     int size;
     NameSource expected;
     int expectedImageCalls;
+    int expectedModuleCalls;
 };
 static const ImageCase kImageCases[] = {
-    {"module path wins, image not asked", 0, true, TRUE, MAX_PATH, kModulePath, 0},
-    {"image path when the module calls fail", -1, true, TRUE, MAX_PATH, kImagePath, 1},
-    {"image path cut like a module path", -1, true, TRUE, 10, kImagePath, 1},
-    {"no name when the image query fails too", -1, true, FALSE, MAX_PATH, kNoName, 1},
-    {"no name without the image query", -1, false, TRUE, MAX_PATH, kNoName, 0},
+    {"image path first, module not asked", 0, true, TRUE, MAX_PATH, kImagePath, 1, 0},
+    {"image path cut like a module path", 0, true, TRUE, 10, kImagePath, 1, 0},
+    {"module path when the image query fails", 0, true, FALSE, MAX_PATH, kModulePath, 1, 1},
+    {"module path where the image query is missing", 0, false, TRUE, MAX_PATH, kModulePath, 0, 1},
+    {"image path though the module query would fail", -1, true, TRUE, MAX_PATH, kImagePath, 1, 0},
+    {"no name when both fail", -1, true, FALSE, MAX_PATH, kNoName, 1, 1},
+    {"no name without the image query", -1, false, TRUE, MAX_PATH, kNoName, 0, 1},
 };
 
-TEST_F(ProcessPathTest, TheImageQueryNamesWhatTheModuleCallsCannot)
+TEST_F(ProcessPathTest, TheImageQueryNamesFirstAndTheModuleQueryWhatItCannot)
 {
     TakeSnapshot({self});
     for (const ImageCase& check : kImageCases) {
@@ -153,6 +157,7 @@ TEST_F(ProcessPathTest, TheImageQueryNamesWhatTheModuleCallsCannot)
         fake.moduleFailures = check.moduleFailures;
         fake.imageSucceeds = check.imageSucceeds;
         fake.imageCalls = 0;
+        fake.moduleCalls = 0;
         fake.imageProcessId = 0;
         inspector.queryFullProcessImageNameFn = check.imageQueryBound ? FakeQueryFullProcessImageName : nullptr;
         const std::string sources[] = {"", fake.modulePath, fake.imagePath};
@@ -161,6 +166,7 @@ TEST_F(ProcessPathTest, TheImageQueryNamesWhatTheModuleCallsCannot)
         EXPECT_EQ(sources[check.expected].substr(0, check.size - 1), path.text);
         EXPECT_TRUE(path.stayedWithinSize);
         EXPECT_EQ(check.expectedImageCalls, fake.imageCalls);
+        EXPECT_EQ(check.expectedModuleCalls, fake.moduleCalls);
         if (fake.imageCalls) {
             EXPECT_EQ(self, fake.imageProcessId);
             EXPECT_EQ(0u, fake.imageFlags);
@@ -181,7 +187,7 @@ struct ListNameCase {
     bool readable;
     int size;
     int expectedResult;
-    const char* expected;  // null: the module path
+    const char* expected;  // null: the image path
 };
 
 TEST_F(ProcessPathTest, WithoutAPathTheSystemsProcessListNamesASnapshotProcess)
@@ -206,16 +212,19 @@ TEST_F(ProcessPathTest, WithoutAPathTheSystemsProcessListNamesASnapshotProcess)
         fake.imageSucceeds = check.readable;
         PathResult path = PathOf(check.processId, check.size);
         EXPECT_EQ(check.expectedResult, path.result);
-        EXPECT_EQ(check.expected ? check.expected : fake.modulePath, path.text);
+        EXPECT_EQ(check.expected ? check.expected : fake.imagePath, path.text);
         EXPECT_TRUE(path.stayedWithinSize);
     }
 }
 
-TEST_F(ProcessPathTest, TheProcessListIsTakenAtMostOncePerSnapshotAndClosed)
+// Names from the process list hold for one batch of lookups (a refresh) and are read afresh after it; a lookup
+// outside a batch reads them for itself, so a process that has ended since is not named from an old list.
+TEST_F(ProcessPathTest, TheProcessListIsTakenOncePerBatchOfLookupsAndClosed)
 {
     BindProcessList();
     fake.processList = {{self, "before.exe"}, {kServiceProcess, "svchost.exe"}};
     TakeSnapshot({self, kServiceProcess, kUnnamedProcess});
+    inspector.BeginLookups();
     EXPECT_EQ(fake.modulePath, PathOf(self).text);
     EXPECT_EQ(0, fake.processListsTaken) << "taken although every path could be read";
 
@@ -227,16 +236,18 @@ TEST_F(ProcessPathTest, TheProcessListIsTakenAtMostOncePerSnapshotAndClosed)
     EXPECT_EQ(sizeof(PROCESSENTRY32), fake.processListEntrySize);
     DWORD flags = 0;
     EXPECT_FALSE(GetHandleInformation(fake.processListHandle, &flags)) << "the list's handle is still open";
+    inspector.EndLookups();
+    EXPECT_TRUE(inspector.imageNames.empty()) << "names kept past their batch";
 
     fake.processList = {{self, "after.exe"}};
-    TakeSnapshot({self, kServiceProcess});
-    EXPECT_EQ("after.exe", PathOf(self).text);
-    EXPECT_EQ(0, PathOf(kServiceProcess).result);
-    EXPECT_EQ(2, fake.processListsTaken);
+    EXPECT_EQ("after.exe", PathOf(self).text) << "same snapshot, but the batch has ended";
+    EXPECT_EQ(0, PathOf(kServiceProcess).result) << "ended since: no name from the last batch's list";
+    EXPECT_EQ(3, fake.processListsTaken) << "each lookup outside a batch reads the list afresh";
 
     fake.processListOpens = false;
-    TakeSnapshot({self});
+    inspector.BeginLookups();
     EXPECT_EQ(0, PathOf(self).result);
     EXPECT_EQ(0, PathOf(self).result);
-    EXPECT_EQ(3, fake.processListsTaken) << "a list that did not open is not asked again for the same snapshot";
+    EXPECT_EQ(4, fake.processListsTaken) << "a list that did not open is not asked again in the same batch";
+    inspector.EndLookups();
 }
