@@ -59,9 +59,9 @@ quorl_test_suite(net_tests net quorl_net)
 quorl_test_suite(proc_tests proc quorl_proc)
 quorl_test_suite(ui_tests ui quorl_ui)
 quorl_test_suite(app_tests app quorl_app version)
-# The release-imports test carries its list as a resource, rebuilt whenever the list changes.
+# The release-imports test carries its lists as resources, rebuilt whenever a list changes.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/app/ReleaseImports.rc PROPERTIES OBJECT_DEPENDS
-    ${CMAKE_SOURCE_DIR}/tests/app/ReleaseImports.txt)
+    "${CMAKE_SOURCE_DIR}/tests/app/ReleaseImports.txt;${CMAKE_SOURCE_DIR}/tests/app/ConsoleImports.txt")
 target_sources(app_tests PRIVATE ${QUORL_RESOURCES})
 # The app suite also starts the real program and the helper programs.
 add_dependencies(app_tests Quorl)
