@@ -67,7 +67,7 @@ target_sources(app_tests PRIVATE ${QUORL_RESOURCES})
 add_dependencies(app_tests Quorl)
 # The console suite runs the console program's code over fake tables and processes, beside the real main window over
 # the same fakes, and starts the real QuorlCon.exe.
-quorl_test_suite(console_tests console quorl_console quorl_app)
+quorl_test_suite(console_tests console quorl_console quorl_app version)
 target_sources(console_tests PRIVATE ${QUORL_RESOURCES} ${CMAKE_SOURCE_DIR}/tests/app/MainWindowFixture.cpp
     ${CMAKE_SOURCE_DIR}/tests/net/FakeIpHelper.cpp ${CMAKE_SOURCE_DIR}/tests/proc/FakePsapiFixture.cpp
     ${CMAKE_SOURCE_DIR}/tests/e2e/ClipboardListing.cpp)

@@ -1,6 +1,7 @@
-// The real QuorlCon.exe as a child process: its output to a pipe and to a file, a broken pipe, help and a bad option.
+// The real QuorlCon.exe as a child process: output to a pipe and a file, a broken pipe, help, bad options, version.
 #include <gtest/gtest.h>
 #include <winsock2.h>
+#include "ChildProcess.h"
 #include "ConsoleRun.h"
 #include "CsvRecords.h"
 #include "e2e/ClipboardListing.h"
@@ -117,4 +118,28 @@ TEST(QuorlConProcess, HelpGoesToTheOutputWithExit0AndABadOptionsUsageToTheErrors
         EXPECT_NE(std::string::npos, usage.find("Usage: QuorlCon [-t] [-u] [-p] [-c] [-s COLUMN] [-r] [-?]\r\n"));
         EXPECT_EQ("", other);
     }
+}
+
+namespace {
+// A text of the file's version block (US English, Unicode); empty when it has none.
+std::string VersionText(const std::string& path, const char* name)
+{
+    DWORD ignored = 0;
+    std::string block(GetFileVersionInfoSizeA(path.c_str(), &ignored), '\0');
+    char* text = nullptr;
+    UINT length = 0;
+    std::string query = std::string("\\StringFileInfo\\040904b0\\") + name;
+    if (block.empty() || !GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(block.size()), &block[0])
+        || !VerQueryValueA(&block[0], query.c_str(), reinterpret_cast<void**>(&text), &length) || !text)
+        return "";
+    return text;
+}
+}
+
+TEST(QuorlConProcess, ItsVersionBlockNamesQuorlConExe)
+{
+    const std::string path = ChildProcess::PathOf("QuorlCon.exe");
+    EXPECT_EQ("QuorlCon.exe", VersionText(path, "OriginalFilename"));
+    EXPECT_EQ("QuorlCon", VersionText(path, "InternalName"));
+    EXPECT_EQ("1, 0, 0, 0", VersionText(path, "FileVersion"));
 }
