@@ -97,7 +97,7 @@ int ConsoleProgram::Start()
 int ConsoleProgram::List(const ConsoleOptions& options)
 {
     if (!Start()) {
-        errors.Write(std::string(snapshot.errorText) + "\r\n");
+        errors.Write("QuorlCon: " + std::string(snapshot.errorText) + "\r\n");
         return kTablesUnread;
     }
     if (!snapshot.Take(options.ShowsTcp(), options.ShowsUdp(), options.fullPath))

@@ -1,6 +1,5 @@
 // ConsoleWriter: every WriteFile checked until the text is out, with a code page conversion through UTF-16.
 #include "console/ConsoleWriter.h"
-#include <vector>
 
 ConsoleWriter::ConsoleWriter(HANDLE handle, UINT textCodePage, UINT outputCodePage)
     : handle(handle), textCodePage(textCodePage), outputCodePage(outputCodePage)
@@ -18,21 +17,21 @@ int ConsoleWriter::Write(const std::string& text)
     return WriteAll(bytes.data(), static_cast<DWORD>(bytes.size()));
 }
 
-// The text in the output code page; as it is where a conversion fails.
+// The text in the output code page, by way of UTF-16; as it is where the text does not convert.
 std::string ConsoleWriter::Convert(const std::string& text) const
 {
     int length = static_cast<int>(text.size());
     int wideLength = MultiByteToWideChar(textCodePage, 0, text.data(), length, nullptr, 0);
-    std::vector<WCHAR> wide(wideLength > 0 ? wideLength : 1);
-    if (wideLength <= 0 || !MultiByteToWideChar(textCodePage, 0, text.data(), length, wide.data(), wideLength))
+    if (wideLength <= 0)
         return text;
+    std::wstring wide(wideLength, L'\0');
+    MultiByteToWideChar(textCodePage, 0, text.data(), length, &wide[0], wideLength);
     int outputLength = WideCharToMultiByte(outputCodePage, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::vector<char> output(outputLength > 0 ? outputLength : 1);
-    if (outputLength <= 0
-        || !WideCharToMultiByte(outputCodePage, 0, wide.data(), wideLength, output.data(), outputLength, nullptr,
-                                nullptr))
+    if (outputLength <= 0)
         return text;
-    return std::string(output.data(), outputLength);
+    std::string output(outputLength, '\0');
+    WideCharToMultiByte(outputCodePage, 0, wide.data(), wideLength, &output[0], outputLength, nullptr, nullptr);
+    return output;
 }
 
 // A write that takes part of the text is followed by one for the rest; one that fails or takes nothing ends it.
