@@ -5,13 +5,13 @@
 #include "res/resource.h"
 
 namespace {
-struct OptionSpec {
+struct Option {
     char letter;
     int ConsoleOptions::*flag;    // set to 1 by the option
     bool takesColumn;
 };
 
-const OptionSpec kOptions[] = {
+const Option kOptions[] = {
     {'t', &ConsoleOptions::tcp, false},
     {'u', &ConsoleOptions::udp, false},
     {'p', &ConsoleOptions::fullPath, false},
@@ -22,12 +22,12 @@ const OptionSpec kOptions[] = {
 };
 
 // The option that the argument names, or null.
-const OptionSpec* FindOption(const char* argument)
+const Option* FindOption(const char* argument)
 {
     if ((argument[0] != '-' && argument[0] != '/') || argument[1] == '\0' || argument[2] != '\0')
         return nullptr;
     char letter = argument[1] >= 'A' && argument[1] <= 'Z' ? static_cast<char>(argument[1] - 'A' + 'a') : argument[1];
-    for (const OptionSpec& option : kOptions) {
+    for (const Option& option : kOptions) {
         if (option.letter == letter)
             return &option;
     }
@@ -38,7 +38,7 @@ const OptionSpec* FindOption(const char* argument)
 ConsoleOptions::Outcome ConsoleOptions::Parse(int count, const char* const* arguments)
 {
     for (int at = 0; at < count; ++at) {
-        const OptionSpec* option = FindOption(arguments[at]);
+        const Option* option = FindOption(arguments[at]);
         if (!option)
             return Fail(IDS_CONSOLE_UNKNOWN_OPTION, arguments[at]);
         this->*option->flag = 1;

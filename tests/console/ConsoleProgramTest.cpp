@@ -177,7 +177,8 @@ const CsvCase kCsvCases[] = {
      "C:\\Program Files\\A, B\\tool.exe", "\"C:\\Program Files\\A, B\\tool.exe\""},
 };
 
-const char kCsvHeader[] = "\"Process Name\",Type,\"Local IP\",\"Local Port\",\"Remote IP\",\"Remote Port\",PID,State\r\n";
+const char kCsvHeader[] =
+    "\"Process Name\",Type,\"Local IP\",\"Local Port\",\"Remote IP\",\"Remote Port\",PID,State\r\n";
 }
 
 TEST_F(ConsoleProgramTest, CsvHasTheTitlesThenOneRecordPerRowAndAwkwardNamesSurviveQuoting)
