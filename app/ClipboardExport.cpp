@@ -2,44 +2,29 @@
 #include "app/ClipboardExport.h"
 #include "app/AppState.h"
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace {
-const int kColumns = 8;
-const int kLineSize = 1024;
-// Each cell is cut to its buffer's size less one before it is laid out.
-const int kCellSizes[kColumns] = {MAX_PATH, 8, 32, 16, 32, 16, 16, 32};
+const int kLineSize = ConnectionFormat::kLineSize;
 
-// Copies the cell text of a record index, or the empty text where there is none.
-void CopyCell(LPARAM index, int column, char* cell)
+// The record of the row at a list position; null when the position holds no row or the index no record.
+const ConnectionRecord* RecordAt(int position)
 {
-    const char* text = app.connectionList.GetItemText(index, column);
-    lstrcpynA(cell, text ? text : "", kCellSizes[column]);
+    return app.connections.At(app.connectionList.GetItemParam(position));
 }
 
 int NameWidth(int first, int end)
 {
     int width = 0;
-    char name[MAX_PATH];
-    for (int position = first; position < end; ++position) {
-        CopyCell(app.connectionList.GetItemParam(position), 0, name);
-        width = std::max(width, lstrlenA(name));
-    }
+    for (int position = first; position < end; ++position)
+        width = std::max(width, ConnectionFormat::NameWidth(RecordAt(position)));
     return width;
 }
 
 // Formats the row at a list position into the line buffer and answers the line's length.
 int BuildLine(int position, int width, char* line)
 {
-    LPARAM index = app.connectionList.GetItemParam(position);
-    char cells[kColumns][MAX_PATH];
-    for (int column = 0; column < kColumns; ++column)
-        CopyCell(index, column, cells[column]);
-    _snprintf(line, kLineSize, "%-*s %-4s %-15s %-6s %-15s %-6s %-5s %s\r\n", width, cells[0], cells[1],
-              cells[2], cells[3], cells[4], cells[5], cells[6], cells[7]);
-    line[kLineSize - 1] = '\0';
-    return lstrlenA(line);
+    return ConnectionFormat::FormatLine(RecordAt(position), width, line);
 }
 
 // Writes the lines into the block and answers 1, or 0 when the block cannot be locked.

@@ -1,11 +1,10 @@
 // ConnectionCollector: records from table entries with their owner's name and icon, looked up once a refresh, as rows.
 #include "app/ConnectionCollector.h"
 #include "app/AppState.h"
-#include "app/RefreshCycle.h"
+#include "app/PathParts.h"
 #include "app/ShellPath.h"
 #include <shellapi.h>
 #include <climits>
-#include <cstring>
 
 ConnectionCollector::ConnectionCollector() : extractAssociatedIcon(ExtractAssociatedIconA)
 {
@@ -21,24 +20,13 @@ void ConnectionCollector::OnTableSize(DWORD entryCount)
 void ConnectionCollector::OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
                                      DWORD processId, DWORD state)
 {
-    ConnectionRecord record;
-    std::memset(&record, 0, sizeof(record));
-    record.localAddress = localAddress;
-    record.localPort = LOWORD(localPort);
-    record.remoteAddress = remoteAddress;
-    record.remotePort = LOWORD(remotePort);
-    record.tcpState = LOWORD(state);
-    record.protocol = kProtocolTcp;
+    ConnectionRecord record = TcpRecord(localAddress, localPort, remoteAddress, remotePort, state);
     AddConnectionRow(processId, &record);
 }
 
 void ConnectionCollector::OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId)
 {
-    ConnectionRecord record;
-    std::memset(&record, 0, sizeof(record));
-    record.localAddress = localAddress;
-    record.localPort = LOWORD(localPort);
-    record.protocol = kProtocolUdp;
+    ConnectionRecord record = UdpRecord(localAddress, localPort);
     AddConnectionRow(processId, &record);
 }
 
@@ -72,14 +60,7 @@ const ConnectionCollector::Owner& ConnectionCollector::LookUpOwner(DWORD process
     Owner& owner = owners[processId];
     char path[MAX_PATH];
     int found = app.processes.GetProcessPath(processId, path, MAX_PATH);
-    if (app.showFullPath) {
-        lstrcpynA(owner.name, path, MAX_PATH);
-    } else {
-        char fileName[256];
-        char extension[256];
-        SplitPath(path, nullptr, nullptr, fileName, extension);
-        MakePath(owner.name, nullptr, nullptr, fileName, extension);
-    }
+    NameOwner(path, app.showFullPath, owner.name);
     // A process that was not found, the idle and system processes and a bare name of the process list have no file
     // to take an icon from.
     bool isFile = found && ShellPath::IsFile(path);

@@ -1,11 +1,7 @@
-// ConnectionListView: how connection records read and order in the main list, and the list's hooks.
+// ConnectionListView: the main list over the snapshot's records, read and ordered as ConnectionFormat says.
 #pragma once
+#include "app/ConnectionFormat.h"
 #include "ui/ReportListView.h"
-
-extern const ColumnSpec connectionColumns[];
-
-// Writes a network-order IPv4 address as a dotted quad into a buffer of at least 16 bytes.
-char* FormatIPv4(DWORD address, char* buffer);
 
 class ConnectionListView : public ReportListView {
 public:

@@ -1,4 +1,4 @@
-// ConnectionRecord: one TCP or UDP endpoint of a snapshot, a plain fixed-size record copied bytewise.
+// ConnectionRecord: one TCP or UDP endpoint of a snapshot, a plain fixed-size record copied bytewise; its builders.
 #pragma once
 #include <windows.h>
 
@@ -14,3 +14,8 @@ struct ConnectionRecord {
     WORD protocol;          // kProtocolTcp or kProtocolUdp
     char processName[MAX_PATH];
 };
+
+// A record of one table entry, zero-filled apart from its endpoint fields (ports in host order, low 16 bits kept);
+// the owner's fields are the caller's to fill.
+ConnectionRecord TcpRecord(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort, DWORD state);
+ConnectionRecord UdpRecord(DWORD localAddress, DWORD localPort);

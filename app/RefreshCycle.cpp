@@ -1,8 +1,7 @@
-// The refresh cycle: the snapshot, the rows and the row images rebuilt from fresh tables, and path splitting.
+// The refresh cycle: the snapshot, the rows and the row images rebuilt from fresh tables.
 #include "app/RefreshCycle.h"
 #include "app/AppState.h"
 #include "app/MainWindow.h"
-#include <cstdlib>
 
 namespace {
 // Remembers the record index of the current row, or -1.
@@ -10,21 +9,6 @@ LPARAM CurrentRecordIndex()
 {
     int position = app.connectionList.CurrentItem();
     return position >= 0 ? app.connectionList.GetItemParam(position) : -1;
-}
-
-// Copies a path part if it is given; an absent part stays absent.
-const char* CopyPart(char* target, const char* part, int limit)
-{
-    if (!part)
-        return nullptr;
-    lstrcpynA(target, part, limit);
-    return target;
-}
-
-void CopyOutput(char* output, const char* part, int limit)
-{
-    if (output)
-        lstrcpynA(output, part, limit);
 }
 
 // The tables of one protocol: the flag that shows them, the owner table and the plain table.
@@ -106,29 +90,4 @@ void EndRefresh()
     SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
     UpdateCaption();
     app.refreshing = 0;
-}
-
-void SplitPath(const char* path, char* drive, char* directory, char* fileName, char* extension)
-{
-    if (!path)
-        return;
-    char work[MAX_PATH];
-    char parts[4][MAX_PATH];
-    lstrcpynA(work, path, MAX_PATH);
-    _splitpath(work, parts[0], parts[1], parts[2], parts[3]);
-    CopyOutput(drive, parts[0], 3);
-    CopyOutput(directory, parts[1], 256);
-    CopyOutput(fileName, parts[2], 256);
-    CopyOutput(extension, parts[3], 256);
-}
-
-void MakePath(char* result, const char* drive, const char* directory, const char* fileName, const char* extension)
-{
-    if (!result)
-        return;
-    char parts[4][256];
-    char joined[3 + 256 + 256 + 256 + 1];
-    _makepath(joined, CopyPart(parts[0], drive, 3), CopyPart(parts[1], directory, 256),
-              CopyPart(parts[2], fileName, 256), CopyPart(parts[3], extension, 256));
-    lstrcpynA(result, joined, MAX_PATH);
 }

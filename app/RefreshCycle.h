@@ -1,6 +1,7 @@
-// The refresh cycle that rebuilds the snapshot and the list, and the path splitting it uses for process names.
+// The refresh cycle that rebuilds the snapshot and the list; the path splitting it names owners with is PathParts.
 #pragma once
 #include <windows.h>
+#include "app/PathParts.h"
 
 void RefreshConnections();
 
@@ -11,5 +12,3 @@ void CollectConnections();                   // the owner tables, else the plain
 void SortConnections();
 void ReselectConnection(LPARAM remembered);
 void EndRefresh();
-void SplitPath(const char* path, char* drive, char* directory, char* fileName, char* extension);
-void MakePath(char* result, const char* drive, const char* directory, const char* fileName, const char* extension);

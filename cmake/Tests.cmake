@@ -59,27 +59,40 @@ quorl_test_suite(net_tests net quorl_net)
 quorl_test_suite(proc_tests proc quorl_proc)
 quorl_test_suite(ui_tests ui quorl_ui)
 quorl_test_suite(app_tests app quorl_app version)
-# The release-imports test carries its list as a resource, rebuilt whenever the list changes.
+# The release-imports test carries its lists as resources, rebuilt whenever a list changes.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/app/ReleaseImports.rc PROPERTIES OBJECT_DEPENDS
-    ${CMAKE_SOURCE_DIR}/tests/app/ReleaseImports.txt)
+    "${CMAKE_SOURCE_DIR}/tests/app/ReleaseImports.txt;${CMAKE_SOURCE_DIR}/tests/app/ConsoleImports.txt")
 target_sources(app_tests PRIVATE ${QUORL_RESOURCES})
 # The app suite also starts the real program and the helper programs.
 add_dependencies(app_tests Quorl)
-# The end-to-end suite drives the real program from outside.
+# The console suite runs the console program's code over fake tables and processes, beside the real main window over
+# the same fakes, and starts the real QuorlCon.exe.
+quorl_test_suite(console_tests console quorl_console quorl_app version)
+target_sources(console_tests PRIVATE ${QUORL_RESOURCES} ${CMAKE_SOURCE_DIR}/tests/app/MainWindowFixture.cpp
+    ${CMAKE_SOURCE_DIR}/tests/net/FakeIpHelper.cpp ${CMAKE_SOURCE_DIR}/tests/proc/FakePsapiFixture.cpp
+    ${CMAKE_SOURCE_DIR}/tests/e2e/ClipboardListing.cpp)
+add_dependencies(console_tests QuorlCon)
+# The end-to-end suite drives the real programs from outside.
 quorl_test_suite(e2e_tests e2e)
-add_dependencies(e2e_tests Quorl)
-# The app suite checks the 32-bit release's file, which it finds beside itself as QuorlRelease.exe.
-quorl_copy_release(QuorlRelease QuorlRelease.exe)
-add_dependencies(app_tests QuorlRelease)
+add_dependencies(e2e_tests Quorl QuorlCon)
+# The app suite checks the 32-bit release's files, which it finds beside itself as QuorlRelease.exe and
+# QuorlConRelease.exe.
+quorl_copy_release(QuorlRelease Quorl.exe QuorlRelease.exe)
+quorl_copy_release(QuorlConRelease QuorlCon.exe QuorlConRelease.exe)
+add_dependencies(app_tests QuorlRelease QuorlConRelease)
 # These start programs of the build folder through one shared class.
-foreach(suite net_tests proc_tests app_tests e2e_tests)
+foreach(suite net_tests proc_tests app_tests console_tests e2e_tests)
     target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/ChildProcess.cpp)
+endforeach()
+# These run a console program of the build folder to its end and read what it wrote, as CSV too.
+foreach(suite console_tests e2e_tests)
+    target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/ConsoleRun.cpp ${CMAKE_SOURCE_DIR}/tests/CsvRecords.cpp)
 endforeach()
 # These ask a program beside stray DLLs which libraries it bound.
 foreach(suite net_tests proc_tests)
     target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/SystemLibraryProbe.cpp)
 endforeach()
 # These read what a copy put on the clipboard through one shared class.
-foreach(suite app_tests e2e_tests)
+foreach(suite app_tests console_tests e2e_tests)
     target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/TestClipboard.cpp)
 endforeach()

@@ -321,7 +321,7 @@ int NetTableSource::CloseTcpConnection(DWORD localAddress, DWORD localPort, DWOR
 }
 
 // The display text of a TCP state number; empty outside 1 to 12.
-const char* NetTableSource::StateName(DWORD state) const
+const char* NetTableSource::StateName(DWORD state)
 {
     return state < sizeof(kStateNames) / sizeof(kStateNames[0]) ? kStateNames[state] : "";
 }

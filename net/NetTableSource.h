@@ -47,7 +47,7 @@ public:
     int EnumUdp();
     int CloseTcpConnection(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
                            DWORD state);
-    const char* StateName(DWORD state) const;
+    static const char* StateName(DWORD state);
     int RecordStartError(const char* context);
 
     int winsockStarted;

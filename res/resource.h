@@ -41,6 +41,16 @@
 #define CMD_COPY_LINE         108
 #define CMD_COPY_ALL          109
 
+// Texts of the console program, QuorlCon.exe.
+#define IDS_CONSOLE_USAGE           20
+#define IDS_CONSOLE_UNKNOWN_OPTION  21
+#define IDS_CONSOLE_MISSING_COLUMN  22
+#define IDS_CONSOLE_UNKNOWN_COLUMN  23
+#define IDS_CONSOLE_TABLE_UNREAD    24
+#define IDS_CONSOLE_NO_IP_HELPER    25
+#define IDS_CONSOLE_TABLE_REFUSED   26
+#define IDS_CONSOLE_WRITE_FAILED    27
+
 // The maker's name and web addresses, shown in the caption, the About box and the version block.
 #define QUORL_AUTHOR          "The Quorl team"
 #define QUORL_WEB_ADDRESS     "https://quorl.example.org/"

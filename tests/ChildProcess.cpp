@@ -72,8 +72,6 @@ std::string ChildProcess::PathOf(const char* programName)
 
 int ChildProcess::Start(const char* programName, const char* arguments, bool withPipes)
 {
-    std::string path = PathOf(programName);
-    std::string commandLine = "\"" + path + "\" " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     HANDLE childInput = nullptr;
@@ -86,13 +84,30 @@ int ChildProcess::Start(const char* programName, const char* arguments, bool wit
         startup.hStdOutput = childOutput;
         startup.hStdError = childOutput;
     }
-    // No console: under Wine a console is a host process of its own, which a child ended while starting leaves
-    // running, holding the test's output open.
-    BOOL started = piped == withPipes && CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, piped,
-                                                        DETACHED_PROCESS, nullptr, nullptr, &startup, &process);
+    int started = piped == withPipes && Launch(programName, arguments, startup, piped);
     CloseIfOpen(childInput);
     CloseIfOpen(childOutput);
     return started;
+}
+
+int ChildProcess::StartWithOutputs(const char* programName, const char* arguments, HANDLE output, HANDLE errors)
+{
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output;
+    startup.hStdError = errors;
+    return Launch(programName, arguments, startup, TRUE);
+}
+
+int ChildProcess::Launch(const char* programName, const char* arguments, STARTUPINFOA& startup, BOOL inherit)
+{
+    std::string path = PathOf(programName);
+    std::string commandLine = "\"" + path + "\" " + arguments;
+    // No console: under Wine a console is a host process of its own, which a child ended while starting leaves
+    // running, holding the test's output open.
+    return CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, inherit, DETACHED_PROCESS, nullptr,
+                          nullptr, &startup, &process);
 }
 
 HWND ChildProcess::WaitForWindow(const char* className, DWORD timeout) const

@@ -14,6 +14,8 @@ public:
     // Starts the named program of the test executable's folder; with pipes, the test writes its standard input
     // and reads its standard output. Answers 1 when the program runs.
     int Start(const char* programName, const char* arguments, bool withPipes);
+    // Starts the named program with no input and the given inheritable handles as its standard output and error.
+    int StartWithOutputs(const char* programName, const char* arguments, HANDLE output, HANDLE errors);
     // The long form of the test executable's path, as the process list reads it.
     static std::string TestExecutablePath();
     // The path of the named program of the test executable's folder.
@@ -31,6 +33,9 @@ public:
     int WaitForExit(DWORD timeout, DWORD* exitCode) const;
 
 private:
+    // Starts the program with the standard handles of startup, inherited where inherit is set.
+    int Launch(const char* programName, const char* arguments, STARTUPINFOA& startup, BOOL inherit);
+
     PROCESS_INFORMATION process = {};
     HANDLE input = nullptr;
     HANDLE output = nullptr;

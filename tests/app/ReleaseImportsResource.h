@@ -1,4 +1,5 @@
-// Resource id of the allowed-imports list that the release-imports test carries.
+// Resource ids of the allowed-imports lists that the release-imports test carries.
 #pragma once
 
 #define IDR_ALLOWED_IMPORTS 900
+#define IDR_ALLOWED_CONSOLE_IMPORTS 901

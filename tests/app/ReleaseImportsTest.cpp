@@ -1,4 +1,4 @@
-// The 32-bit release loads on Windows XP SP3: its import table against the committed list, its header's version.
+// The 32-bit release's programs load on Windows XP SP3: import tables against the committed lists, headers' versions.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include "ChildProcess.h"
@@ -109,10 +109,10 @@ ImportSet ReadImports(const PeFile& pe)
     return imports;
 }
 
-// The list this test carries as a resource: one "DLL function" a line, '#' lines and blank lines left out.
-ImportSet AllowedImports()
+// A list this test carries as a resource: one "DLL function" a line, '#' lines and blank lines left out.
+ImportSet AllowedImports(int listId)
 {
-    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(IDR_ALLOWED_IMPORTS), MAKEINTRESOURCEA(10));
+    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(listId), MAKEINTRESOURCEA(10));
     const char* text = found ? static_cast<const char*>(LockResource(LoadResource(nullptr, found))) : nullptr;
     ImportSet allowed;
     if (!text)
@@ -139,27 +139,48 @@ std::string Missing(const ImportSet& from, const ImportSet& in)
     }
     return missing;
 }
+
+// The release's programs: the file each is copied to beside the tests, its list and the subsystem it runs in.
+struct ReleaseProgram {
+    const char* fileName;
+    int listId;
+    const char* listFile;
+    WORD subsystem;
+};
+
+const ReleaseProgram kReleasePrograms[] = {
+    {"QuorlRelease.exe", IDR_ALLOWED_IMPORTS, "tests/app/ReleaseImports.txt", IMAGE_SUBSYSTEM_WINDOWS_GUI},
+    {"QuorlConRelease.exe", IDR_ALLOWED_CONSOLE_IMPORTS, "tests/app/ConsoleImports.txt", IMAGE_SUBSYSTEM_WINDOWS_CUI},
+};
 }
 
-// Both builds' suites read the release itself, the 32-bit Quorl.exe of its own tree, copied beside them.
+// Both builds' suites read the release itself, the 32-bit Quorl.exe and QuorlCon.exe of its own tree, copied beside
+// them.
 TEST(ReleaseImports, The32BitReleaseImportsExactlyTheFunctionsCheckedAgainstWindowsXp)
 {
-    PeFile release(ChildProcess::PathOf("QuorlRelease.exe"));
-    ASSERT_NE(nullptr, release.Headers()) << "QuorlRelease.exe beside the tests is no 32-bit program";
-    const ImportSet allowed = AllowedImports();
-    ASSERT_FALSE(allowed.empty()) << "the allowed list is missing";
-    const ImportSet imports = ReadImports(release);
-    EXPECT_EQ("", Missing(imports, allowed)) << "imported, not checked against Windows XP SP3 and listed";
-    EXPECT_EQ("", Missing(allowed, imports)) << "listed, no longer imported: remove from tests/app/ReleaseImports.txt";
+    for (const ReleaseProgram& program : kReleasePrograms) {
+        SCOPED_TRACE(program.fileName);
+        PeFile release(ChildProcess::PathOf(program.fileName));
+        ASSERT_NE(nullptr, release.Headers()) << program.fileName << " beside the tests is no 32-bit program";
+        const ImportSet allowed = AllowedImports(program.listId);
+        ASSERT_FALSE(allowed.empty()) << "the allowed list is missing";
+        const ImportSet imports = ReadImports(release);
+        EXPECT_EQ("", Missing(imports, allowed)) << "imported, not checked against Windows XP SP3 and listed";
+        EXPECT_EQ("", Missing(allowed, imports)) << "listed, no longer imported: remove from " << program.listFile;
+    }
 }
 
 TEST(ReleaseImports, The32BitReleaseAsksForNoWindowsNewerThanXp)
 {
-    PeFile release(ChildProcess::PathOf("QuorlRelease.exe"));
-    const IMAGE_NT_HEADERS32* headers = release.Headers();
-    ASSERT_NE(nullptr, headers);
-    const IMAGE_OPTIONAL_HEADER32& optional = headers->OptionalHeader;
-    EXPECT_LE(MAKELONG(optional.MinorSubsystemVersion, optional.MajorSubsystemVersion), MAKELONG(1, 5));
-    EXPECT_LE(MAKELONG(optional.MinorOperatingSystemVersion, optional.MajorOperatingSystemVersion), MAKELONG(1, 5));
-    EXPECT_EQ(IMAGE_SUBSYSTEM_WINDOWS_GUI, optional.Subsystem);
+    for (const ReleaseProgram& program : kReleasePrograms) {
+        SCOPED_TRACE(program.fileName);
+        PeFile release(ChildProcess::PathOf(program.fileName));
+        const IMAGE_NT_HEADERS32* headers = release.Headers();
+        ASSERT_NE(nullptr, headers);
+        const IMAGE_OPTIONAL_HEADER32& optional = headers->OptionalHeader;
+        EXPECT_LE(MAKELONG(optional.MinorSubsystemVersion, optional.MajorSubsystemVersion), MAKELONG(1, 5));
+        EXPECT_LE(MAKELONG(optional.MinorOperatingSystemVersion, optional.MajorOperatingSystemVersion),
+                  MAKELONG(1, 5));
+        EXPECT_EQ(program.subsystem, optional.Subsystem);
+    }
 }

@@ -1,0 +1,167 @@
+// ConsoleProgram: usage and messages, the rows sorted as the window sorts them, as Copy's lines or as CSV.
+#include "console/ConsoleProgram.h"
+#include "console/ConsoleText.h"
+#include "app/ConnectionFormat.h"
+#include "res/resource.h"
+#include <algorithm>
+
+namespace {
+struct ProtocolName {
+    int protocol;
+    const char* name;
+};
+
+const ProtocolName kProtocols[] = {
+    {kProtocolTcp, "TCP"},
+    {kProtocolUdp, "UDP"},
+};
+
+// The window's first refresh sorts by the type column, descending: UDP first.
+const int kFirstSortColumn = 1;
+
+// Sorts the rows by the column, ascending or not; tied rows keep their order.
+void SortRows(std::vector<const ConnectionRecord*>& rows, int column, int ascending)
+{
+    std::stable_sort(rows.begin(), rows.end(), [column, ascending](const ConnectionRecord* p,
+                                                                   const ConnectionRecord* q) {
+        int order = ConnectionFormat::Compare(*p, *q, column);
+        return ascending ? order < 0 : order > 0;
+    });
+}
+
+// The rows in the window's order: that of its first refresh (ties in the tables' order), then, for -s or -r, that
+// of a header click, which sorts the list as it stands, so tied rows stay as the first refresh left them.
+std::vector<const ConnectionRecord*> SortedRows(const std::vector<ConnectionRecord>& records,
+                                                const ConsoleOptions& options)
+{
+    std::vector<const ConnectionRecord*> rows;
+    for (const ConnectionRecord& record : records)
+        rows.push_back(&record);
+    SortRows(rows, kFirstSortColumn, 0);
+    if (options.sorted || options.reverse)
+        SortRows(rows, options.sortColumn, options.Ascending());
+    return rows;
+}
+
+// Appends one CSV field after its separator; a text with a comma, quote, space or line break is quoted, and its
+// quotes doubled.
+void AppendField(std::string& line, int column, const std::string& text)
+{
+    if (column > 0)
+        line += ',';
+    if (text.find_first_of(",\" \r\n") == std::string::npos) {
+        line += text;
+        return;
+    }
+    line += '"';
+    for (char c : text) {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += '"';
+}
+}
+
+ConsoleProgram::ConsoleProgram(ProcessInspector& processes, HANDLE output, HANDLE errors, UINT textCodePage,
+                               UINT outputCodePage)
+    : snapshot(processes), processes(processes), output(output, textCodePage, outputCodePage),
+      errors(errors, textCodePage, outputCodePage)
+{
+}
+
+int ConsoleProgram::Run(int count, const char* const* arguments)
+{
+    ConsoleOptions options;
+    switch (options.Parse(count, arguments)) {
+    case ConsoleOptions::kHelp:
+        return WriteUsage(output) ? kSucceeded : kOutputFailed;
+    case ConsoleOptions::kUsageError:
+        errors.Write(ConsoleText::Format(options.errorId, options.errorArgument));
+        WriteUsage(errors);
+        return kUsageError;
+    case ConsoleOptions::kList:
+        break;
+    }
+    return List(options);
+}
+
+int ConsoleProgram::Start()
+{
+    int started = snapshot.Start(2, 0);
+    processes.Load();
+    return started;
+}
+
+// Starts, takes the snapshot and writes its rows; nothing is written to the output unless every table was read.
+int ConsoleProgram::List(const ConsoleOptions& options)
+{
+    if (!Start()) {
+        errors.Write("QuorlCon: " + std::string(snapshot.errorText) + "\r\n");
+        return kTablesUnread;
+    }
+    if (!snapshot.Take(options.ShowsTcp(), options.ShowsUdp(), options.fullPath))
+        return ReportUnreadTables();
+    if (WriteRows(options))
+        return kSucceeded;
+    errors.Write(ConsoleText::Format(IDS_CONSOLE_WRITE_FAILED, std::to_string(output.error)));
+    return kOutputFailed;
+}
+
+int ConsoleProgram::WriteUsage(ConsoleWriter& writer)
+{
+    std::string names;
+    for (int column = 0; column < ConnectionFormat::kColumnCount; ++column)
+        names += (column ? " " : "") + ConsoleText::ColumnName(column);
+    return writer.Write(ConsoleText::Format(IDS_CONSOLE_USAGE, names));
+}
+
+// Says which tables could not be read, and why.
+int ConsoleProgram::ReportUnreadTables()
+{
+    UINT reason = snapshot.ipHlpApi ? IDS_CONSOLE_TABLE_REFUSED : IDS_CONSOLE_NO_IP_HELPER;
+    for (const ProtocolName& protocol : kProtocols) {
+        if (snapshot.unread[protocol.protocol])
+            errors.Write(ConsoleText::Format(IDS_CONSOLE_TABLE_UNREAD, protocol.name) + ConsoleText::Load(reason));
+    }
+    return kTablesUnread;
+}
+
+int ConsoleProgram::WriteRows(const ConsoleOptions& options)
+{
+    std::vector<const ConnectionRecord*> rows = SortedRows(snapshot.records, options);
+    return options.csv ? WriteCsv(rows) : WriteLines(rows);
+}
+
+// The lines that Copy all gives: the name field as wide as the longest name.
+int ConsoleProgram::WriteLines(const std::vector<const ConnectionRecord*>& rows)
+{
+    int width = 0;
+    for (const ConnectionRecord* row : rows)
+        width = std::max(width, ConnectionFormat::NameWidth(row));
+    char line[ConnectionFormat::kLineSize];
+    for (const ConnectionRecord* row : rows) {
+        int length = ConnectionFormat::FormatLine(row, width, line);
+        if (!output.Write(std::string(line, length)))
+            return 0;
+    }
+    return 1;
+}
+
+// A header of the column titles, then one record per row, each line ended by CR LF.
+int ConsoleProgram::WriteCsv(const std::vector<const ConnectionRecord*>& rows)
+{
+    std::string header;
+    for (int column = 0; column < ConnectionFormat::kColumnCount; ++column)
+        AppendField(header, column, ConsoleText::ColumnTitle(column));
+    if (!output.Write(header + "\r\n"))
+        return 0;
+    for (const ConnectionRecord* row : rows) {
+        std::string line;
+        for (int column = 0; column < ConnectionFormat::kColumnCount; ++column)
+            AppendField(line, column, ConnectionFormat::CellText(*row, column));
+        if (!output.Write(line + "\r\n"))
+            return 0;
+    }
+    return 1;
+}

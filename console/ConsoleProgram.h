@@ -1,0 +1,37 @@
+// ConsoleProgram: QuorlCon's run: the command line read, one snapshot taken, its rows written, the exit code.
+#pragma once
+#include "console/ConsoleOptions.h"
+#include "console/ConsoleSnapshot.h"
+#include "console/ConsoleWriter.h"
+
+class ConsoleProgram {
+public:
+    enum ExitCode { kSucceeded = 0, kTablesUnread = 1, kUsageError = 2, kOutputFailed = 3 };
+
+    // Rows and the usage go to output, messages to errors; texts are converted as ConsoleWriter says.
+    ConsoleProgram(ProcessInspector& processes, HANDLE output, HANDLE errors, UINT textCodePage,
+                   UINT outputCodePage);
+    virtual ~ConsoleProgram() = default;
+    ConsoleProgram(const ConsoleProgram&) = delete;
+    ConsoleProgram& operator=(const ConsoleProgram&) = delete;
+
+    // Runs with the arguments that follow the program's name and answers the exit code.
+    int Run(int count, const char* const* arguments);
+    // Starts the network tables (Winsock 2.0 and IP Helper) and binds the process library, as the window's start-up
+    // does; answers 0 when Winsock does not start.
+    virtual int Start();
+
+    ConsoleSnapshot snapshot;
+
+private:
+    int List(const ConsoleOptions& options);
+    int WriteUsage(ConsoleWriter& writer);
+    int ReportUnreadTables();
+    int WriteRows(const ConsoleOptions& options);
+    int WriteLines(const std::vector<const ConnectionRecord*>& rows);
+    int WriteCsv(const std::vector<const ConnectionRecord*>& rows);
+
+    ProcessInspector& processes;
+    ConsoleWriter output;
+    ConsoleWriter errors;
+};

@@ -1,0 +1,66 @@
+// ConsoleSnapshot: the tables read owner tables first, each entry a record, each owner looked up and named once.
+#include "console/ConsoleSnapshot.h"
+#include "app/PathParts.h"
+
+ConsoleSnapshot::ConsoleSnapshot(ProcessInspector& processes) : processes(processes)
+{
+}
+
+int ConsoleSnapshot::Take(int tcp, int udp, int pathNames)
+{
+    records.clear();
+    ownerNames.clear();
+    fullPath = pathNames;
+    processes.RefreshProcessList();
+    processes.BeginLookups();
+    unread[kProtocolTcp] = tcp && !ReadProtocol(&NetTableSource::EnumTcpEx, &NetTableSource::EnumTcp);
+    unread[kProtocolUdp] = udp && !ReadProtocol(&NetTableSource::EnumUdpEx, &NetTableSource::EnumUdp);
+    processes.EndLookups();
+    return !unread[kProtocolTcp] && !unread[kProtocolUdp];
+}
+
+// Called for each table that was read, before its entries: so a table read but empty still counts as read.
+void ConsoleSnapshot::OnTableSize(DWORD)
+{
+    ++tablesRead;
+}
+
+void ConsoleSnapshot::OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
+                                 DWORD processId, DWORD state)
+{
+    Add(processId, TcpRecord(localAddress, localPort, remoteAddress, remotePort, state));
+}
+
+void ConsoleSnapshot::OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId)
+{
+    Add(processId, UdpRecord(localAddress, localPort));
+}
+
+int ConsoleSnapshot::ReadProtocol(int (NetTableSource::*ownerTable)(), int (NetTableSource::*plainTable)())
+{
+    tablesRead = 0;
+    if ((this->*ownerTable)() == 0)
+        (this->*plainTable)();
+    return tablesRead > 0;
+}
+
+// Completes the record with its owner, whose name stays empty where the table names none, and keeps it.
+void ConsoleSnapshot::Add(DWORD processId, ConnectionRecord record)
+{
+    record.processId = processId;
+    if (processId != 0xFFFFFFFF)
+        lstrcpynA(record.processName, OwnerName(processId).c_str(), MAX_PATH);
+    records.push_back(record);
+}
+
+const std::string& ConsoleSnapshot::OwnerName(DWORD processId)
+{
+    auto known = ownerNames.find(processId);
+    if (known != ownerNames.end())
+        return known->second;
+    char path[MAX_PATH];
+    processes.GetProcessPath(processId, path, MAX_PATH);
+    char name[MAX_PATH];
+    NameOwner(path, fullPath, name);
+    return ownerNames.emplace(processId, name).first->second;
+}

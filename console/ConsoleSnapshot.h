@@ -1,0 +1,38 @@
+// ConsoleSnapshot: the network table source that reads one snapshot of the tables into records named by their owner.
+#pragma once
+#include "net/NetTableSource.h"
+#include "app/ConnectionRecord.h"
+#include "proc/ProcessInspector.h"
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class ConsoleSnapshot : public NetTableSource {
+public:
+    explicit ConsoleSnapshot(ProcessInspector& processes);
+
+    // Takes the snapshot as a refresh does: a new process list, then for each protocol asked for its owner table, or
+    // its plain table when that reported no entry, the owners looked up in one batch and named by file name or, with
+    // fullPath, by full path. Answers 1 when every table asked for was read; else 0, with unread set.
+    int Take(int tcp, int udp, int fullPath);
+
+    void OnTableSize(DWORD entryCount) override;
+    void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort, DWORD processId,
+                    DWORD state) override;
+    void OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId) override;
+
+    std::vector<ConnectionRecord> records;   // in the tables' order, TCP first
+    int unread[2] = {};                      // by protocol (kProtocolTcp, kProtocolUdp): asked for, not read
+
+private:
+    // Reads one protocol's owner table, else its plain table; answers whether either was read at all.
+    int ReadProtocol(int (NetTableSource::*ownerTable)(), int (NetTableSource::*plainTable)());
+    void Add(DWORD processId, ConnectionRecord record);
+    // The owner's name, looked up once a snapshot for each process.
+    const std::string& OwnerName(DWORD processId);
+
+    ProcessInspector& processes;
+    int fullPath = 0;
+    int tablesRead = 0;
+    std::unordered_map<DWORD, std::string> ownerNames;
+};

@@ -1,0 +1,52 @@
+// ConsoleFixture: fake IP Helper tables bound after the program's start, and its output and errors in files.
+#include "console/ConsoleFixture.h"
+#include "ConsoleRun.h"
+#include <cstring>
+
+DWORD Octets(BYTE a, BYTE b, BYTE c, BYTE d)
+{
+    const BYTE octets[4] = {a, b, c, d};
+    DWORD address;
+    std::memcpy(&address, octets, sizeof(address));
+    return address;
+}
+
+ConsoleFixture::FakedProgram::FakedProgram(ProcessInspector& processes, HANDLE output, HANDLE errors,
+                                           const Setup& setup)
+    : ConsoleProgram(processes, output, errors, CP_ACP, 0), setup(setup)
+{
+}
+
+int ConsoleFixture::FakedProgram::Start()
+{
+    int started = ConsoleProgram::Start();
+    BindFakes(&snapshot, setup.tables, setup.bindings);
+    if (!setup.ipHelperLoaded) {
+        FreeLibrary(snapshot.ipHlpApi);
+        snapshot.ipHlpApi = nullptr;
+    }
+    return started;
+}
+
+void ConsoleFixture::SetUp()
+{
+    FakePsapiFixture::SetUp();
+    fake.processIds = {0, 4, self};
+}
+
+int ConsoleFixture::Run(const std::vector<const char*>& arguments, HANDLE outputHandle)
+{
+    HANDLE outputFile = ConsoleRun::TemporaryFile(FALSE);
+    HANDLE errorFile = ConsoleRun::TemporaryFile(FALSE);
+    int exitCode;
+    {
+        FakedProgram program(inspector, outputHandle ? outputHandle : outputFile, errorFile,
+                             {&tables, bindings, ipHelperLoaded});
+        exitCode = program.Run(static_cast<int>(arguments.size()), arguments.data());
+    }
+    output = ConsoleRun::ReadFromStart(outputFile);
+    errors = ConsoleRun::ReadFromStart(errorFile);
+    CloseHandle(outputFile);
+    CloseHandle(errorFile);
+    return exitCode;
+}

@@ -1,0 +1,40 @@
+// ConsoleFixture: the console program's code run over fake tables and a fake process list, its output read back.
+#pragma once
+#include "net/FakeIpHelper.h"
+#include "proc/FakePsapiFixture.h"
+#include "console/ConsoleProgram.h"
+#include <string>
+#include <vector>
+
+class ConsoleFixture : public FakePsapiFixture {
+protected:
+    // How the program's start leaves the tables: the fakes bound, and IP Helper loaded or not.
+    struct Setup {
+        FakeTables* tables;
+        int bindings;
+        bool ipHelperLoaded;
+    };
+
+    // The program with the fakes bound once it has started, as a test can bind them only after Start.
+    class FakedProgram : public ConsoleProgram {
+    public:
+        FakedProgram(ProcessInspector& processes, HANDLE output, HANDLE errors, const Setup& setup);
+        int Start() override;
+
+    private:
+        Setup setup;
+    };
+
+    void SetUp() override;
+    // Runs the program with the arguments into two files (or the given output handle) and reads them back.
+    int Run(const std::vector<const char*>& arguments, HANDLE output = nullptr);
+
+    FakeTables tables;
+    int bindings = kExtended | kPlain;
+    bool ipHelperLoaded = true;
+    std::string output;
+    std::string errors;
+};
+
+// A network-order address of its dotted-quad octets.
+DWORD Octets(BYTE a, BYTE b, BYTE c, BYTE d);

@@ -1,0 +1,122 @@
+// The console's output and the window's Copy all over the same faked snapshot, compared byte for byte.
+#include "app/MainWindowFixture.h"
+#include "ConsoleRun.h"
+#include "TestClipboard.h"
+#include "console/ConsoleProgram.h"
+#include "res/resource.h"
+
+namespace {
+const DWORD kNoOwner = 0xFFFFFFFF;
+
+// The program over the table functions that the main window's fixture put into the window's collector.
+class WindowFakesProgram : public ConsoleProgram {
+public:
+    WindowFakesProgram(HANDLE output, HANDLE errors) : ConsoleProgram(app.processes, output, errors, CP_ACP, 0) {}
+
+    int Start() override
+    {
+        int started = ConsoleProgram::Start();
+        const NetTableSource& window = app.collector;
+        snapshot.getTcpTable = window.getTcpTable;
+        snapshot.getUdpTable = window.getUdpTable;
+        snapshot.allocateAndGetTcpExTableFromStack = window.allocateAndGetTcpExTableFromStack;
+        snapshot.allocateAndGetUdpExTableFromStack = window.allocateAndGetUdpExTableFromStack;
+        snapshot.getExtendedTcpTable = window.getExtendedTcpTable;
+        snapshot.getExtendedUdpTable = window.getExtendedUdpTable;
+        return started;
+    }
+};
+
+// What the window does before its Copy all: commands, then header clicks; the console's arguments for the same.
+struct AgreementCase {
+    const char* name;
+    std::vector<UINT> commands;
+    std::vector<int> headerClicks;
+    std::vector<const char*> arguments;
+};
+
+const AgreementCase kAgreementCases[] = {
+    {"first refresh", {}, {}, {}},
+    {"path", {CMD_SHOW_PATH}, {}, {"-p"}},
+    {"TCP only", {CMD_SHOW_UDP}, {}, {"-t"}},
+    {"UDP only", {CMD_SHOW_TCP}, {}, {"-u"}},
+    {"UDP only with paths", {CMD_SHOW_TCP, CMD_SHOW_PATH}, {}, {"-u", "-p"}},
+    {"sorted by local port", {}, {3}, {"-s", "localport"}},
+    {"sorted by name", {}, {0}, {"-s", "ProcessName"}},
+    {"sorted by PID, twice", {}, {6, 6}, {"-s", "pid", "-r"}},
+    {"sorted by state", {}, {7}, {"/s", "STATE"}},
+};
+
+class CopyAllAgreement : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        const DWORD self = GetCurrentProcessId();
+        fakeSystem.ownerTcp = {
+            {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), 135, Address(0, 0, 0, 0), 0, 4},
+            {MIB_TCP_STATE_ESTAB, Address(192, 168, 1, 20), 1049, Address(10, 0, 0, 5), 110, self},
+            {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), 445, Address(0, 0, 0, 0), 0, 0},
+            {MIB_TCP_STATE_TIME_WAIT, Address(127, 0, 0, 1), 1050, Address(127, 0, 0, 1), 135, 0},
+            {MIB_TCP_STATE_ESTAB, Address(10, 0, 0, 1), 1051, Address(10, 0, 0, 9), 443, 654321},
+        };
+        fakeSystem.ownerUdp = {
+            {Address(127, 0, 0, 1), 53, 4},
+            {Address(0, 0, 0, 0), 500, self},
+            {Address(0, 0, 0, 0), 137, kNoOwner},
+        };
+    }
+
+    std::string ConsoleOutput(const std::vector<const char*>& arguments)
+    {
+        HANDLE output = ConsoleRun::TemporaryFile(FALSE);
+        HANDLE errors = ConsoleRun::TemporaryFile(FALSE);
+        {
+            WindowFakesProgram program(output, errors);
+            EXPECT_EQ(ConsoleProgram::kSucceeded, program.Run(static_cast<int>(arguments.size()), arguments.data()));
+        }
+        std::string text = ConsoleRun::ReadFromStart(output);
+        EXPECT_EQ("", ConsoleRun::ReadFromStart(errors));
+        CloseHandle(output);
+        CloseHandle(errors);
+        return text;
+    }
+
+    std::string WindowCopyAll(const AgreementCase& c)
+    {
+        OpenWindow();
+        for (UINT command : c.commands)
+            Command(command);
+        for (int column : c.headerClicks)
+            ClickColumnHeader(column);
+        Command(CMD_COPY_ALL);
+        std::string text = TestClipboard::Read().text;
+        DestroyWindow(window);
+        window = nullptr;
+        Pump();
+        return text;
+    }
+};
+}
+
+TEST_F(CopyAllAgreement, TheConsoleWritesExactlyWhatCopyAllCopiesForTheSameSnapshot)
+{
+    for (const AgreementCase& c : kAgreementCases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::string copied = WindowCopyAll(c);
+        ASSERT_NE("", copied);
+        EXPECT_EQ(copied, ConsoleOutput(c.arguments));
+    }
+}
+
+TEST_F(CopyAllAgreement, WithoutOwnerTablesBothListThePlainTablesAlike)
+{
+    fakeSystem.plainTcp = fakeSystem.ownerTcp;
+    fakeSystem.plainUdp = fakeSystem.ownerUdp;
+    fakeSystem.ownerTcp.clear();
+    fakeSystem.ownerUdp.clear();
+    std::string copied = WindowCopyAll(kAgreementCases[0]);
+    ASSERT_NE("", copied);
+    EXPECT_EQ(copied, ConsoleOutput({}));
+}

@@ -1,0 +1,112 @@
+// The real QuorlCon.exe beside the endpoints helper: its rows name the helper, with -p its path, and CSV reads back.
+#include <gtest/gtest.h>
+#include "ChildProcess.h"
+#include "ConsoleRun.h"
+#include "CsvRecords.h"
+#include "e2e/ClipboardListing.h"
+#include <cstdio>
+
+namespace {
+const DWORD kStartTimeout = 30000;
+
+// An endpoint of the helper that the system names it the owner of: its client end and its UDP socket.
+struct OwnedEndpoint {
+    const char* what;
+    const char* protocol;
+    unsigned localPort;
+    const char* remoteAddress;
+    unsigned remotePort;
+};
+
+class QuorlConSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(helper.Start("EndpointsChild.exe", "", true));
+        std::string ports;
+        ASSERT_TRUE(helper.ReadLine(ports, kStartTimeout)) << "the helper reported no ports";
+        ASSERT_EQ(3, std::sscanf(ports.c_str(), "%u %u %u", &listenerPort, &clientPort, &udpPort)) << ports;
+    }
+
+    // Runs QuorlCon.exe to its end; a fatal failure unless it listed with exit code 0.
+    void List(const char* arguments, std::string& output)
+    {
+        ConsoleRun run;
+        ASSERT_TRUE(run.Run("QuorlCon.exe", arguments, ConsoleRun::kPipe)) << "QuorlCon.exe did not end";
+        ASSERT_EQ(0u, run.exitCode) << run.errors;
+        EXPECT_EQ("", run.errors);
+        output = run.output;
+    }
+
+    // The one line of the listing for the endpoint; a fatal failure when there is none or more than one.
+    void FindLine(const ClipboardListing& listing, const OwnedEndpoint& endpoint, CopiedLine& found) const
+    {
+        std::vector<CopiedLine> lines =
+            listing.Matching(endpoint.protocol, endpoint.localPort, endpoint.remoteAddress, endpoint.remotePort);
+        ASSERT_EQ(1u, lines.size()) << endpoint.what << " on port " << endpoint.localPort;
+        found = lines[0];
+    }
+
+    std::vector<OwnedEndpoint> Owned() const
+    {
+        return {
+            {"client end", "TCP", clientPort, "127.0.0.1", listenerPort},
+            {"UDP socket", "UDP", udpPort, "0.0.0.0", 0},
+        };
+    }
+
+    ChildProcess helper;
+    unsigned listenerPort = 0;
+    unsigned clientPort = 0;
+    unsigned udpPort = 0;
+};
+
+// The cells of a copied line, in column order.
+std::vector<std::string> Cells(const CopiedLine& line)
+{
+    return {line.name, line.protocol, line.localAddress, line.localPort, line.remoteAddress, line.remotePort,
+            line.processId, line.state};
+}
+}
+
+TEST_F(QuorlConSession, RowsOfTheHelpersOwnSocketsCarryItsNameAndIdAndWithPathItsFullPath)
+{
+    std::string names;
+    std::string paths;
+    ASSERT_NO_FATAL_FAILURE(List("", names));
+    ASSERT_NO_FATAL_FAILURE(List("-p", paths));
+    ClipboardListing named;
+    ClipboardListing pathed;
+    ASSERT_EQ("", named.Parse(names));
+    ASSERT_EQ("", pathed.Parse(paths));
+    const std::string helperPath = ChildProcess::PathOf("EndpointsChild.exe");
+    for (const OwnedEndpoint& endpoint : Owned()) {
+        CopiedLine byName;
+        CopiedLine byPath;
+        ASSERT_NO_FATAL_FAILURE(FindLine(named, endpoint, byName));
+        ASSERT_NO_FATAL_FAILURE(FindLine(pathed, endpoint, byPath));
+        EXPECT_EQ("EndpointsChild.exe", byName.name) << endpoint.what;
+        EXPECT_EQ(std::to_string(helper.Id()), byName.processId) << endpoint.what;
+        EXPECT_EQ(0, lstrcmpiA(helperPath.c_str(), byPath.name.c_str())) << endpoint.what << ": " << byPath.name;
+    }
+}
+
+TEST_F(QuorlConSession, CsvParsesBackIntoTheSameCellsAsTheDefaultLines)
+{
+    std::string lines;
+    std::string csvText;
+    ASSERT_NO_FATAL_FAILURE(List("", lines));
+    ASSERT_NO_FATAL_FAILURE(List("/C", csvText));
+    ClipboardListing listing;
+    ASSERT_EQ("", listing.Parse(lines));
+    CsvRecords csv;
+    ASSERT_EQ("", csv.Parse(csvText));
+    for (const OwnedEndpoint& endpoint : Owned()) {
+        CopiedLine line;
+        ASSERT_NO_FATAL_FAILURE(FindLine(listing, endpoint, line));
+        int found = 0;
+        for (const std::vector<std::string>& record : csv.Records())
+            found += record == Cells(line);
+        EXPECT_EQ(1, found) << endpoint.what << " is not among the CSV records:\n" << csvText;
+    }
+}
