@@ -46,9 +46,10 @@ RECT RowsArea()
     GetClientRect(app.listWindow, &rows);
     HWND header = reinterpret_cast<HWND>(SendMessageA(app.listWindow, LVM_GETHEADER, 0, 0));
     RECT headerRect = {};
-    if (header && IsWindowVisible(header) && GetWindowRect(header, &headerRect)) {
-        MapWindowPoints(nullptr, app.listWindow, reinterpret_cast<POINT*>(&headerRect), 2);
-        rows.top = std::min(std::max(headerRect.bottom, rows.top), rows.bottom);
+    if (header && GetWindowRect(header, &headerRect)) {
+        POINT headerBottom = {headerRect.right, headerRect.bottom};
+        ScreenToClient(app.listWindow, &headerBottom);
+        rows.top = std::min(std::max(headerBottom.y, rows.top), rows.bottom);
     }
     return rows;
 }

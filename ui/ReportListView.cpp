@@ -58,10 +58,12 @@ void TrackSelection(ReportListView& view, NMHDR* header)
 {
     const NMLISTVIEW& change = *reinterpret_cast<NMLISTVIEW*>(header);
     if (!(change.uChanged & LVIF_STATE)) return;
-    if ((change.uNewState & LVIS_SELECTED) && !(change.uOldState & LVIS_SELECTED)) {
+    const bool wasSelected = (change.uOldState & LVIS_SELECTED) != 0;
+    const bool isSelected = (change.uNewState & LVIS_SELECTED) != 0;
+    if (isSelected && !wasSelected) {
         view.currentItem = change.iItem;
         view.OnItemSelected(change.iItem);
-    } else if ((change.uOldState & LVIS_SELECTED) && change.iItem == view.currentItem) {
+    } else if (wasSelected && !isSelected && change.iItem == view.currentItem) {
         view.currentItem = -1;
     }
 }
