@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include "res/resource.h"
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -212,13 +213,18 @@ TEST_F(OwnedRowSession, AfterARefreshThatAddsRowsTheSameEndpointIsHighlightedAnd
     ASSERT_NO_FATAL_FAILURE(SelectOwnedRow(1, before));
     ChildProcess second;
     std::string ports;
+    unsigned secondListener = 0;
+    unsigned secondClient = 0;
+    unsigned secondUdp = 0;
     ASSERT_TRUE(second.Start("EndpointsChild.exe", "", true));
     ASSERT_TRUE(second.ReadLine(ports, 30000)) << "the second helper reported no ports";
+    ASSERT_EQ(3, std::sscanf(ports.c_str(), "%u %u %u", &secondListener, &secondClient, &secondUdp)) << ports;
     Command(CMD_REFRESH);
 
     ClipboardListing after;
     ASSERT_NO_FATAL_FAILURE(CopyAll(after));
-    ASSERT_GT(after.Lines().size(), before.Lines().size()) << "the second helper's endpoints are not listed";
+    ASSERT_TRUE(after.HasLocalPort("TCP", secondListener) && after.HasLocalPort("UDP", secondUdp))
+        << "the second helper's endpoints are not listed";
     size_t position = 0;
     ASSERT_NO_FATAL_FAILURE(FindPosition(after, Owned(1), position));
     HWND list = GetDlgItem(window, IDC_CONNECTION_LIST);
