@@ -8,12 +8,20 @@
 #include "app/ShellPath.h"
 #include "res/resource.h"
 #include <shellapi.h>
+#include <algorithm>
+#include <vector>
 
 #ifndef _WIN64
 static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "SHELLEXECUTEINFOA of a 32-bit build");
 #endif
 
 namespace {
+// The process ID of a row whose table named no owner.
+const DWORD kNoOwner = 0xFFFFFFFF;
+
+// Processes that no one can end: the idle process and the system.
+const DWORD kSystemProcesses[] = {0, 4};
+
 // The record behind the current row, or null when no row is current.
 const ConnectionRecord* CurrentRecord()
 {
@@ -32,6 +40,26 @@ void ShowFailure(HWND window, UINT textId)
     MessageBoxA(window, LoadResourceText(textId, nullptr, 0), kAppTitle, MB_ICONERROR);
 }
 
+// Shows an error box whose text is a template with one process ID.
+void ShowProcessFailure(HWND window, UINT textId, DWORD processId)
+{
+    char text[1024];
+    wsprintfA(text, LoadResourceText(textId, nullptr, 0), processId);
+    MessageBoxA(window, text, kAppTitle, MB_ICONERROR);
+}
+
+// The text that says why a process cannot be ended, or 0 when it may be tried: the system's own processes cannot,
+// nor can one that was not running when the list was read, since only processes of that snapshot are ever opened.
+UINT WhyNotKillable(DWORD processId)
+{
+    for (DWORD system : kSystemProcesses) {
+        if (processId == system)
+            return IDS_KILL_SYSTEM_PROCESS;
+    }
+    const std::vector<DWORD>& snapshot = app.processes.processIds;
+    return std::find(snapshot.begin(), snapshot.end(), processId) == snapshot.end() ? IDS_KILL_UNLISTED : 0;
+}
+
 void Refresh(HWND)
 {
     RefreshConnections();
@@ -45,20 +73,28 @@ void Toggle(HWND)
     RefreshConnections();
 }
 
-// Asks, then ends the current record's process; refreshes after Yes whatever came of it.
+// Asks about the current record's process by its ID and path, or its ID alone when it has no name, then ends it;
+// refreshes after Yes whatever came of it. A row without owner beeps; a process that cannot be ended says why.
 void KillCurrentProcess(HWND window)
 {
     const ConnectionRecord* record = CurrentRecord();
     if (!record)
         return;
-    DWORD processId = record->processId;
-    char path[MAX_PATH];
-    if (!app.processes.GetProcessPath(processId, path, MAX_PATH)) {
+    const DWORD processId = record->processId;
+    if (processId == kNoOwner) {
         MessageBeep(MB_ICONEXCLAMATION);
         return;
     }
+    if (const UINT reason = WhyNotKillable(processId)) {
+        ShowProcessFailure(window, reason, processId);
+        return;
+    }
+    char path[MAX_PATH];
     char question[1024];
-    wsprintfA(question, LoadResourceText(IDS_CONFIRM_KILL, nullptr, 0), processId, path);
+    if (app.processes.GetProcessPath(processId, path, MAX_PATH))
+        wsprintfA(question, LoadResourceText(IDS_CONFIRM_KILL, nullptr, 0), processId, path);
+    else
+        wsprintfA(question, LoadResourceText(IDS_CONFIRM_KILL_ID, nullptr, 0), processId);
     if (!Confirm(window, question))
         return;
     if (!app.processes.KillProcess(processId))

@@ -1,4 +1,4 @@
-// ConnectionTable: storage of 32 records or as many as reserved, growing 8 at a time, compared and copied bytewise.
+// ConnectionTable: 32 records or as many as reserved, growing by 8, compared and copied bytewise, found by endpoint.
 #include "app/ConnectionTable.h"
 #include <cstring>
 
@@ -85,6 +85,18 @@ ConnectionRecord* ConnectionTable::At(LPARAM index) const
     if (!records || index < 0 || index >= count)
         return nullptr;
     return &records[index];
+}
+
+LPARAM ConnectionTable::FindEndpoint(const ConnectionRecord& endpoint) const
+{
+    for (int index = 0; index < count; ++index) {
+        const ConnectionRecord& record = records[index];
+        if (record.protocol == endpoint.protocol && record.localAddress == endpoint.localAddress
+            && record.localPort == endpoint.localPort && record.remoteAddress == endpoint.remoteAddress
+            && record.remotePort == endpoint.remotePort && record.processId == endpoint.processId)
+            return index;
+    }
+    return -1;
 }
 
 void ConnectionTable::Clear()

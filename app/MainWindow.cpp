@@ -1,4 +1,4 @@
-// The main window: message table, toolbar and list set-up, resizing, context menu and the close command's state.
+// The main window: message table, toolbar and list set-up, resizing, context menu and the row commands' states.
 #include "app/MainWindow.h"
 #include "app/AppState.h"
 #include "app/Commands.h"
@@ -39,21 +39,44 @@ void TrackContextMenu(POINT corner)
     TrackPopupMenu(GetSubMenu(app.contextMenu, 0), TPM_RIGHTBUTTON, corner.x, corner.y, 0, app.mainWindow, nullptr);
 }
 
+// The area of the list's rows in its client coordinates: the client area below the column header.
+RECT RowsArea()
+{
+    RECT rows = {};
+    GetClientRect(app.listWindow, &rows);
+    HWND header = reinterpret_cast<HWND>(SendMessageA(app.listWindow, LVM_GETHEADER, 0, 0));
+    RECT headerRect = {};
+    if (header && GetWindowRect(header, &headerRect)) {
+        POINT headerBottom = {headerRect.right, headerRect.bottom};
+        ScreenToClient(app.listWindow, &headerBottom);
+        rows.top = std::min(std::max(headerBottom.y, rows.top), rows.bottom);
+    }
+    return rows;
+}
+
 // Where the keyboard opens the context menu, in screen coordinates: below the current row, at the left edge of
-// the list, or the list's top-left corner when no row is current. A row scrolled out of sight gives the nearest
-// edge of the list.
+// the list, or the top-left corner of the rows' area when no row is current or the row is out of sight.
 POINT KeyboardMenuCorner()
 {
-    RECT client = {};
-    GetClientRect(app.listWindow, &client);
+    const RECT rows = RowsArea();
+    POINT corner = {rows.left, rows.top};
     RECT row = {};
-    POINT corner = {client.left, client.top};
     const int current = app.connectionList.CurrentItem();
-    if (current >= 0 && app.connectionList.GetItemRect(current, &row))
-        corner.y = std::min(std::max(row.bottom, client.top), client.bottom);
+    if (current >= 0 && app.connectionList.GetItemRect(current, &row) && row.bottom > rows.top && row.top < rows.bottom)
+        corner.y = std::min(row.bottom, rows.bottom);
     ClientToScreen(app.listWindow, &corner);
     return corner;
 }
+
+// Greys or enables a command on the toolbar and in the context menu; a command missing from either is skipped there.
+void EnableCommand(UINT command, BOOL enable)
+{
+    SendMessageA(app.toolbarWindow, TB_ENABLEBUTTON, command, enable);
+    EnableMenuItem(app.contextMenu, command, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+}
+
+// The commands that act on any row, usable while the list has one; Close has its own test.
+const UINT kRowCommands[] = {CMD_KILL_PROCESS, CMD_PROPERTIES, CMD_COPY_LINE};
 
 char sharedText[MAX_PATH];
 
@@ -136,11 +159,12 @@ INT_PTR OnSize(HWND hwnd)
     return TRUE;
 }
 
-// Opens the context menu from the keyboard (Shift+F10, the Menu key), which sends the position (-1, -1). A mouse
-// right-click has already shown it at the cursor, so its message is left to the default handling.
-INT_PTR OnContextMenu(LPARAM position)
+// Opens the context menu from the keyboard (Shift+F10, the Menu key), which sends the position (-1, -1), where a
+// right-click shows it: in the list. A mouse right-click has already shown it at the cursor, so its message, like a
+// request from any other window, is left to the default handling.
+INT_PTR OnContextMenu(HWND source, LPARAM position)
 {
-    if (GET_X_LPARAM(position) != -1 || GET_Y_LPARAM(position) != -1)
+    if (source != app.listWindow || GET_X_LPARAM(position) != -1 || GET_Y_LPARAM(position) != -1)
         return FALSE;
     TrackContextMenu(KeyboardMenuCorner());
     return TRUE;
@@ -161,7 +185,7 @@ INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_COMMAND:       return ExecuteCommand(hwnd, LOWORD(wParam));
     case WM_NOTIFY:        return OnNotify(wParam, reinterpret_cast<NMHDR*>(lParam));
     case WM_SIZE:          return OnSize(hwnd);
-    case WM_CONTEXTMENU:   return OnContextMenu(lParam);
+    case WM_CONTEXTMENU:   return OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
     case WM_GETMINMAXINFO: return OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
     case WM_CLOSE:         EndDialog(hwnd, lParam); return TRUE;
     }
@@ -193,9 +217,17 @@ void UpdateCloseCommandState()
 {
     LPARAM index = app.connectionList.GetItemParam(app.connectionList.CurrentItem());
     const ConnectionRecord* record = app.connections.At(index);
-    BOOL enable = record && record->protocol == kProtocolTcp && record->tcpState == MIB_TCP_STATE_ESTAB;
-    SendMessageA(app.toolbarWindow, TB_ENABLEBUTTON, CMD_CLOSE_CONNECTION, enable);
-    EnableMenuItem(app.contextMenu, CMD_CLOSE_CONNECTION, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
+    EnableCommand(CMD_CLOSE_CONNECTION,
+                  record && record->protocol == kProtocolTcp && record->tcpState == MIB_TCP_STATE_ESTAB);
+}
+
+// Greys the commands that need a row while the list is empty and brings them back when it has rows.
+void UpdateRowCommandStates()
+{
+    const BOOL hasRows = app.connectionList.GetItemCount() > 0;
+    for (UINT command : kRowCommands)
+        EnableCommand(command, hasRows);
+    UpdateCloseCommandState();
 }
 
 // "Quorl 1.00  --  author  --  web address", with a notice after the title for each incomplete table.

@@ -1,4 +1,4 @@
-// The main window: its dialog procedure, set-up, resizing, context menu, close-command state and text helpers.
+// The main window: its dialog procedure, set-up, resizing, context menu, row-command states and text helpers.
 #pragma once
 #include <windows.h>
 
@@ -7,5 +7,6 @@ void InitMainWindow(HWND hwnd);
 void ShowContextMenu();
 void UpdateCloseCommandState();
 void UpdateCaption();
+void UpdateRowCommandStates();
 char* LoadResourceText(UINT id, char* buffer, int size);
 void NewlinesToNuls(char* text);

@@ -4,11 +4,18 @@
 #include "app/MainWindow.h"
 
 namespace {
-// Remembers the record index of the current row, or -1.
-LPARAM CurrentRecordIndex()
+// Remembers the endpoint of the current row, if a row is current.
+RememberedRow CurrentEndpoint()
 {
-    int position = app.connectionList.CurrentItem();
-    return position >= 0 ? app.connectionList.GetItemParam(position) : -1;
+    RememberedRow remembered = {};
+    const int position = app.connectionList.CurrentItem();
+    const ConnectionRecord* record = position >= 0 ? app.connections.At(app.connectionList.GetItemParam(position))
+                                                   : nullptr;
+    if (record) {
+        remembered.found = 1;
+        remembered.endpoint = *record;
+    }
+    return remembered;
 }
 
 // The tables of one protocol: the flag that shows them, the owner table and the plain table.
@@ -38,7 +45,7 @@ int ReadProtocolTables(const ProtocolTables& tables)
 
 void RefreshConnections()
 {
-    LPARAM remembered = BeginRefresh();
+    const RememberedRow remembered = BeginRefresh();
     CollectConnections();
     SortConnections();
     ReselectConnection(remembered);
@@ -46,10 +53,10 @@ void RefreshConnections()
 }
 
 // Marks the refresh, turns redrawing off and drops the snapshot, the owners looked up, the rows and the row images.
-LPARAM BeginRefresh()
+RememberedRow BeginRefresh()
 {
     app.refreshing = 1;
-    LPARAM remembered = CurrentRecordIndex();
+    const RememberedRow remembered = CurrentEndpoint();
     SendMessageA(app.listWindow, WM_SETREDRAW, FALSE, 0);
     app.connections.Clear();
     app.collector.ForgetOwners();
@@ -75,19 +82,29 @@ void SortConnections()
     app.connectionList.SortItems(app.sortColumn);
 }
 
-// Selects the row of the remembered record index, or row 0 when none was remembered.
-void ReselectConnection(LPARAM remembered)
+// Selects the row of the remembered endpoint, or row 0 when no row was current; when the endpoint is gone, no row is
+// current.
+void ReselectConnection(const RememberedRow& remembered)
 {
-    if (remembered < 0)
+    if (!remembered.found) {
         app.connectionList.SelectItem(0, 1);
-    else
-        app.connectionList.SelectItemByParam(remembered, 1);
+        return;
+    }
+    const LPARAM index = app.connections.FindEndpoint(remembered.endpoint);
+    const int position = index >= 0 ? app.connectionList.FindItemByParam(index) : -1;
+    if (position >= 0)
+        app.connectionList.SelectItem(position, 1);
 }
 
-// Turns redrawing back on and says in the caption which tables were incomplete.
+// Redraws the list with the current row in view, brings the commands that need a row up to date and says in the
+// caption which tables were incomplete.
 void EndRefresh()
 {
     SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
+    const int current = app.connectionList.CurrentItem();
+    if (current >= 0)
+        app.connectionList.EnsureVisible(current);
+    UpdateRowCommandStates();
     UpdateCaption();
     app.refreshing = 0;
 }

@@ -2,13 +2,20 @@
 #pragma once
 #include <windows.h>
 #include "app/PathParts.h"
+#include "app/ConnectionRecord.h"
 
 void RefreshConnections();
 
+// The endpoint of the row that was current when a refresh began; found is 0 when no row was current.
+struct RememberedRow {
+    int found;
+    ConnectionRecord endpoint;
+};
+
 // The steps of RefreshConnections in their order, each callable alone so that it can be timed on its own.
-LPARAM BeginRefresh();                       // remembers the current record index, empties snapshot, owners, rows,
+RememberedRow BeginRefresh();                // remembers the current row's endpoint, empties snapshot, owners, rows,
                                              // images
 void CollectConnections();                   // the owner tables, else the plain ones, for TCP and UDP
 void SortConnections();
-void ReselectConnection(LPARAM remembered);
+void ReselectConnection(const RememberedRow& remembered);
 void EndRefresh();

@@ -181,11 +181,11 @@ void SelectLastRow()
 StepTimes RefreshStepByStep()
 {
     StepTimes times;
-    LPARAM remembered = -1;
+    RememberedRow remembered = {};
     times.clear = Time([&remembered] { remembered = BeginRefresh(); });
     times.tables = Time(CollectConnections);
     times.sort = Time(SortConnections);
-    times.reselect = Time([remembered] { ReselectConnection(remembered); });
+    times.reselect = Time([&remembered] { ReselectConnection(remembered); });
     times.redraw = Time(EndRefresh);
     return times;
 }

@@ -26,6 +26,9 @@
 #define IDS_KILL_FAILED       11
 #define IDS_CONFIRM_CLOSE     12
 #define IDS_CLOSE_FAILED      13
+#define IDS_KILL_SYSTEM_PROCESS 14
+#define IDS_CONFIRM_KILL_ID   15
+#define IDS_KILL_UNLISTED     16
 #define IDS_TCP_INCOMPLETE    17
 #define IDS_UDP_INCOMPLETE    18
 #define IDS_CLOSE_UNREAD      19

@@ -53,15 +53,17 @@ bool IsSelected(HWND control, int position)
 }
 
 // A row that becomes selected becomes the current row and goes to the hook; the current row losing its selection
-// leaves none current; every other change is ignored.
+// leaves none current; every other change, the focus moving onto a row already selected among them, is ignored.
 void TrackSelection(ReportListView& view, NMHDR* header)
 {
     const NMLISTVIEW& change = *reinterpret_cast<NMLISTVIEW*>(header);
     if (!(change.uChanged & LVIF_STATE)) return;
-    if (change.uNewState & LVIS_SELECTED) {
+    const bool wasSelected = (change.uOldState & LVIS_SELECTED) != 0;
+    const bool isSelected = (change.uNewState & LVIS_SELECTED) != 0;
+    if (isSelected && !wasSelected) {
         view.currentItem = change.iItem;
         view.OnItemSelected(change.iItem);
-    } else if ((change.uOldState & LVIS_SELECTED) && change.iItem == view.currentItem) {
+    } else if (wasSelected && !isSelected && change.iItem == view.currentItem) {
         view.currentItem = -1;
     }
 }
@@ -261,16 +263,16 @@ LPARAM ReportListView::GetItemParam(int position) const
     return SendMessageA(control, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : -1;
 }
 
-// Selects or deselects a row: a selected row becomes current, a deselected current row leaves none current, and a
-// position without a row changes nothing.
+// Selects or deselects a row: a selected row becomes current and takes the focus, so the arrow keys move from it; a
+// deselected current row leaves none current, and a position without a row changes nothing.
 int ReportListView::SelectItem(int position, int select)
 {
     LVITEMA item = {};
     item.mask = LVIF_STATE;
     item.iItem = position;
     item.iSubItem = 0;
-    item.stateMask = LVIS_SELECTED;
-    item.state = select ? LVIS_SELECTED : 0;
+    item.stateMask = select ? LVIS_SELECTED | LVIS_FOCUSED : LVIS_SELECTED;
+    item.state = select ? LVIS_SELECTED | LVIS_FOCUSED : 0;
     const int answer = static_cast<int>(SendMessageA(control, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item)));
     if (answer && select)
         currentItem = position;
@@ -317,7 +319,8 @@ int ReportListView::ToggleSortAscending(int column)
     return IsSortAscending(column);
 }
 
-// Orders the rows through CompareItems on the given column; the current row moves with its row's item data.
+// Orders the rows through CompareItems on the given column; the current row moves with its row's item data and
+// keeps the focus.
 LRESULT ReportListView::SortItems(int column)
 {
     activeSortColumn = column;
@@ -326,8 +329,27 @@ LRESULT ReportListView::SortItems(int column)
     const PFNLVCOMPARE compare = SortCallback;
     const LRESULT answer =
         SendMessageA(control, LVM_SORTITEMS, reinterpret_cast<WPARAM>(this), reinterpret_cast<LPARAM>(compare));
-    if (hasCurrent) currentItem = FindItemByParam(currentData);
+    if (hasCurrent) {
+        currentItem = FindItemByParam(currentData);
+        if (currentItem >= 0) FocusItem(currentItem);
+    }
     return answer;
+}
+
+// Gives a row the focus, the row the arrow keys move from; the selection stays as it is. Position -1 would give it to
+// every row, so callers pass a row's position.
+int ReportListView::FocusItem(int position)
+{
+    LVITEMA item = {};
+    item.stateMask = LVIS_FOCUSED;
+    item.state = LVIS_FOCUSED;
+    return static_cast<int>(SendMessageA(control, LVM_SETITEMSTATE, position, reinterpret_cast<LPARAM>(&item)));
+}
+
+// Scrolls the list just enough to show the whole row.
+int ReportListView::EnsureVisible(int position)
+{
+    return static_cast<int>(SendMessageA(control, LVM_ENSUREVISIBLE, position, FALSE));
 }
 
 // Answers the position of the first row carrying the item data, or -1.

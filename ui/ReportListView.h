@@ -47,6 +47,8 @@ public:
     int SelectItem(int position, int select);
     int SelectItemByParam(LPARAM itemData, int select);
     int FindItemByParam(LPARAM itemData) const;
+    int FocusItem(int position);
+    int EnsureVisible(int position);
     int GetItemRect(int position, RECT* rect) const;
     int CurrentItem() const;
     int IsSortAscending(int column) const;

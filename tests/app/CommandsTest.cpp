@@ -19,6 +19,12 @@ const WORD kUdpPort = 53;
 const WORD kServicePort = 3389;
 // A service process that the test cannot open, which only the system's process list names.
 const DWORD kServiceProcess = 0x7FFF0000;
+// A process of the snapshot that the test cannot open and that no list names.
+const WORD kUnnamedPort = 8081;
+const DWORD kUnnamedProcess = 0x7FFF0004;
+// A process that started after the snapshot was taken: the tables name it, the snapshot does not hold it.
+const WORD kUnlistedPort = 8082;
+const DWORD kUnlistedProcess = 0x7FFF0008;
 
 std::string KillQuestion(DWORD processId, const std::string& path)
 {
@@ -46,8 +52,9 @@ void ExpectError(const MessageBoxWatcher::Sighting& box, HWND owner, const std::
     ExpectBox(box, owner, text, {IDOK}, IDI_ERROR);
 }
 
-// An established connection and a listener of the test itself, listeners of the idle and system processes and of
-// a service, and a UDP endpoint of the system; the plain tables list the same endpoints.
+// An established connection and a listener of the test itself, listeners of the idle and system processes, of a
+// service, of a process no list names and of one the snapshot lacks, and a UDP endpoint of the system; the plain
+// tables list the same endpoints.
 void FillSystem()
 {
     DWORD self = GetCurrentProcessId();
@@ -57,8 +64,10 @@ void FillSystem()
         {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kIdleProcessPort, Address(0, 0, 0, 0), 0, 0},
         {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kSystemPort, Address(0, 0, 0, 0), 0, 4},
         {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kServicePort, Address(0, 0, 0, 0), 0, kServiceProcess},
+        {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kUnnamedPort, Address(0, 0, 0, 0), 0, kUnnamedProcess},
+        {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kUnlistedPort, Address(0, 0, 0, 0), 0, kUnlistedProcess},
     };
-    fakeSystem.processIds = {0, 4, self, kServiceProcess};
+    fakeSystem.processIds = {0, 4, self, kServiceProcess, kUnnamedProcess};
     fakeSystem.processNames = {{4, "System"}, {kServiceProcess, "svchost.exe"}};
     fakeSystem.plainTcp = fakeSystem.ownerTcp;
     fakeSystem.ownerUdp = {{Address(127, 0, 0, 1), kUdpPort, 4}};
@@ -159,6 +168,31 @@ BOOL WINAPI LongImageName(HANDLE, DWORD, LPSTR path, PDWORD size)
     return TRUE;
 }
 
+// Every path query fails, until the end of the scope: a process is then named by the process list alone.
+DWORD WINAPI NoModuleFileName(HANDLE, HMODULE, LPSTR, DWORD)
+{
+    return 0;
+}
+
+class UnreadablePaths {
+public:
+    UnreadablePaths()
+        : moduleFileName(app.processes.getModuleFileNameExFn), imageName(app.processes.queryFullProcessImageNameFn)
+    {
+        app.processes.getModuleFileNameExFn = NoModuleFileName;
+        app.processes.queryFullProcessImageNameFn = nullptr;
+    }
+    ~UnreadablePaths()
+    {
+        app.processes.getModuleFileNameExFn = moduleFileName;
+        app.processes.queryFullProcessImageNameFn = imageName;
+    }
+
+private:
+    ProcessInspector::GetModuleFileNameExFn moduleFileName;
+    ProcessInspector::QueryFullProcessImageNameFn imageName;
+};
+
 // Makes every process that opens read its executable as kLongPath, until the end of the scope.
 class LongImageNames {
 public:
@@ -198,19 +232,18 @@ protected:
     }
 };
 
-TEST_F(CommandsTest, KillAsksByIdAndBracketedPathAndNoLeavesTheListAsItWas)
+TEST_F(CommandsTest, KillAsksByIdAndBracketedPathOrByIdAloneAndNoLeavesTheListAsItWas)
 {
     struct KillCase {
         const char* name;
         WORD port;
-        DWORD processId;
-        std::string path;
+        std::string question;
     };
     const KillCase cases[] = {
-        {"a process of the test", kListeningPort, GetCurrentProcessId(), ChildProcess::TestExecutablePath()},
-        {"the idle process", kIdleProcessPort, 0, "System Idle Process"},
-        {"the system", kSystemPort, 4, "System"},
-        {"a process only the system's process list names", kServicePort, kServiceProcess, "svchost.exe"},
+        {"a process of the test", kListeningPort,
+         KillQuestion(GetCurrentProcessId(), ChildProcess::TestExecutablePath())},
+        {"a process only the system's process list names", kServicePort, KillQuestion(kServiceProcess, "svchost.exe")},
+        {"a process without a name", kUnnamedPort, "Kill process ID " + std::to_string(kUnnamedProcess) + "?"},
     };
     FillSystem();
     OpenWindow();
@@ -224,9 +257,64 @@ TEST_F(CommandsTest, KillAsksByIdAndBracketedPathAndNoLeavesTheListAsItWas)
         Command(CMD_KILL_PROCESS);
         const auto& boxes = watcher.Finish();
         ASSERT_EQ(1u, boxes.size());
-        ExpectQuestion(boxes[0], window, KillQuestion(kill.processId, kill.path));
+        ExpectQuestion(boxes[0], window, kill.question);
         EXPECT_EQ(before, ListSnapshot());
     }
+}
+
+TEST_F(CommandsTest, KillOfAProcessThatCannotBeEndedSaysWhyAndAsksNothing)
+{
+    struct CannotCase {
+        const char* name;
+        WORD port;
+        std::string text;
+    };
+    const CannotCase cases[] = {
+        {"the idle process", kIdleProcessPort, "Cannot terminate process ID 0: it belongs to the system"},
+        {"the system", kSystemPort, "Cannot terminate process ID 4: it belongs to the system"},
+        {"a process the snapshot does not hold", kUnlistedPort,
+         "Cannot terminate process ID " + std::to_string(kUnlistedProcess) + ": it was not running when the list was "
+         "read"},
+    };
+    FillSystem();
+    OpenWindow();
+    WORD newPort = 7050;
+    for (const CannotCase& cannot : cases) {
+        SCOPED_TRACE(cannot.name);
+        MakeCurrent(cannot.port);
+        std::string before = ListSnapshot();
+        AddSystemEndpoint(++newPort);
+        MessageBoxWatcher watcher{IDOK};
+        Command(CMD_KILL_PROCESS);
+        const auto& boxes = watcher.Finish();
+        ASSERT_EQ(1u, boxes.size());
+        ExpectError(boxes[0], window, cannot.text);
+        EXPECT_EQ(before, ListSnapshot()) << "nothing was tried, so nothing is refreshed";
+    }
+}
+
+TEST_F(CommandsTest, KillOfALiveProcessWithoutANameAsksByIdAloneAndEndsIt)
+{
+    ChildProcess child;
+    const WORD port = StartListeningChild(child);
+    ASSERT_NE(0, port);
+    liveListener = {port, child.Id()};
+    fakeSystem.processIds.push_back(child.Id());
+    fakeSystem.ownerUdp = {{Address(127, 0, 0, 1), kUdpPort, 4}};
+    app.collector.allocateAndGetTcpExTableFromStack = LiveTcpExTable;
+    UnreadablePaths unreadable;
+    OpenWindow();
+    MakeCurrent(port);
+    ASSERT_EQ("", CellText(app.connectionList.CurrentItem(), 0)) << "the row has no name";
+    MessageBoxWatcher watcher{IDYES};
+    Command(CMD_KILL_PROCESS);
+    const auto& boxes = watcher.Finish();
+    ASSERT_EQ(1u, boxes.size());
+    ExpectQuestion(boxes[0], window, "Kill process ID " + std::to_string(child.Id()) + "?");
+    DWORD exitCode = 0;
+    EXPECT_TRUE(child.WaitForExit(kChildWaitMs, &exitCode));
+    EXPECT_EQ(0xDEADu, exitCode);
+    EXPECT_FALSE(Listed(port));
 }
 
 TEST_F(CommandsTest, KillQuestionHoldsAPathOfTwoHundredFiftyNineCharactersInFull)
@@ -447,15 +535,16 @@ TEST_F(CommandsTest, AfterAHeaderClickSortsTheListCopyLineAndKillTakeTheHighligh
         WORD port;    // the row clicked
         int column;   // the header clicked
         std::string line;
-        std::string question;
+        std::string answer;  // what Kill says about the row's process
     };
     // Listed by local port, ascending: 53, 139, 445. The header click turns its column's direction round.
     const SortCase cases[] = {
         {"the bottom row rises to the top by Local Port, descending", kIdleProcessPort, 3,
          "System Idle Process TCP  0.0.0.0         445    0.0.0.0         0      0     Listening\r\n",
-         KillQuestion(0, "System Idle Process")},
+         "Cannot terminate process ID 0: it belongs to the system"},
         {"the top row sinks by PID, ascending", kUdpPort, 6,
-         "System UDP  127.0.0.1       53     0.0.0.0         0      4     \r\n", KillQuestion(4, "System")},
+         "System UDP  127.0.0.1       53     0.0.0.0         0      4     \r\n",
+         "Cannot terminate process ID 4: it belongs to the system"},
     };
     fakeSystem.ownerTcp = {
         {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), kSystemPort, Address(0, 0, 0, 0), 0, 4},
@@ -480,11 +569,11 @@ TEST_F(CommandsTest, AfterAHeaderClickSortsTheListCopyLineAndKillTakeTheHighligh
         ASSERT_TRUE(TestClipboard::Put(window, "before"));
         Command(CMD_COPY_LINE);
         EXPECT_EQ(sort.line, TestClipboard::Read().text);
-        MessageBoxWatcher watcher{IDNO};
+        MessageBoxWatcher watcher{IDOK};
         Command(CMD_KILL_PROCESS);
         const auto& boxes = watcher.Finish();
         ASSERT_EQ(1u, boxes.size());
-        ExpectQuestion(boxes[0], window, sort.question);
+        ExpectError(boxes[0], window, sort.answer);
     }
 }
 

@@ -1,4 +1,4 @@
-// ConnectionTable: growth 32, 40, 48, reserved room, indexes and bytes kept, bounds of At, Equals byte for byte, Assign.
+// ConnectionTable: growth 32, 40, 48, reserved room, indexes and bytes kept, bounds of At, Equals, Assign, lookup.
 #include <gtest/gtest.h>
 #include <cstring>
 #include "app/ConnectionTable.h"
@@ -165,4 +165,35 @@ TEST(ConnectionTable, AssignFromATableWithoutStorageLeavesAnEmptyTable)
     EXPECT_EQ(nullptr, table.records);
     EXPECT_EQ(0, table.capacity);
     EXPECT_EQ(0, table.count);
+}
+
+TEST(ConnectionTable, FindEndpointMatchesProtocolAddressesPortsAndOwnerButNotStateOrName)
+{
+    struct EndpointCase {
+        const char* name;
+        void (*change)(ConnectionRecord& sought);
+        LPARAM expected;
+    };
+    static const EndpointCase kCases[] = {
+        {"the same endpoint", [](ConnectionRecord&) {}, 2},
+        {"another TCP state", [](ConnectionRecord& r) { r.tcpState = 8; }, 2},
+        {"another name", [](ConnectionRecord& r) { lstrcpyA(r.processName, "renamed.exe"); }, 2},
+        {"another protocol", [](ConnectionRecord& r) { r.protocol = kProtocolUdp; }, -1},
+        {"another local address", [](ConnectionRecord& r) { r.localAddress += 0x01000000; }, -1},
+        {"another local port", [](ConnectionRecord& r) { r.localPort = 5; }, -1},
+        {"another remote address", [](ConnectionRecord& r) { r.remoteAddress = 0x0200000A; }, -1},
+        {"another remote port", [](ConnectionRecord& r) { r.remotePort = 81; }, -1},
+        {"another process", [](ConnectionRecord& r) { r.processId = 77; }, -1},
+    };
+    ConnectionTable table(0, 0);
+    AppendNumbered(table, 0, 4);
+    table.Append(NumberedRecord(2));  // a second record of the same endpoint: the first one is found
+    for (const EndpointCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ConnectionRecord sought = NumberedRecord(2);
+        c.change(sought);
+        EXPECT_EQ(c.expected, table.FindEndpoint(sought));
+    }
+    ConnectionTable empty(0, 0);
+    EXPECT_EQ(-1, empty.FindEndpoint(NumberedRecord(0)));
 }

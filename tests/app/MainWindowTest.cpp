@@ -65,8 +65,9 @@ void CALLBACK CatchPopupMenu(HWND, UINT, UINT_PTR, DWORD)
 }
 
 // How the user asks for the context menu.
-// The Menu key reaches the window as the keyboard's WM_CONTEXTMENU message.
-enum class MenuRequest { ShiftF10, KeyboardMessage, RightClick };
+// The Menu key reaches the window as the keyboard's WM_CONTEXTMENU message, sent for the focused window: the list, or
+// the toolbar when it has the focus.
+enum class MenuRequest { ShiftF10, KeyboardMessage, KeyboardMessageFromToolbar, RightClick };
 }
 
 TEST_F(MainWindowTest, CaptionNamesTheProgramTheAuthorAndTheWebAddress)
@@ -119,6 +120,7 @@ TEST_F(MainWindowTest, ToolbarHoldsNineLabelledButtonsInFiveGroupsWithTcpAndUdpC
         {0, 0, TBSTYLE_SEP, on, nullptr},
         {CMD_ABOUT, 8, TBSTYLE_BUTTON, on, "About"},
     };
+    fakeSystem.ownerTcp = {Tcp(49200, MIB_TCP_STATE_ESTAB)};  // a current row that every command applies to
     OpenWindow();
     ASSERT_EQ(13, SendMessageA(app.toolbarWindow, TB_BUTTONCOUNT, 0, 0));
     for (int index = 0; index < 13; ++index) {
@@ -159,6 +161,62 @@ TEST_F(MainWindowTest, CloseCommandIsEnabledOnlyWhileAnEstablishedTcpRowIsSelect
         EXPECT_EQ(step.enabled, (ToolbarButtonState(CMD_CLOSE_CONNECTION) & TBSTATE_ENABLED) != 0);
         EXPECT_EQ(step.enabled, (MenuItemState(CMD_CLOSE_CONNECTION) & MF_GRAYED) == 0);
     }
+}
+
+TEST_F(MainWindowTest, CommandsThatNeedARowAreGreyedWhileTheListIsEmptyAndComeBackWithRows)
+{
+    struct Step { UINT command; bool hasRows; bool closeEnabled; };
+    static const Step kSteps[] = {
+        {CMD_SHOW_TCP, true, false},   // the UDP row is current
+        {CMD_SHOW_UDP, false, false},  // both off: no row
+        {CMD_SHOW_TCP, true, true},    // the established TCP row is current
+    };
+    struct RowCommand { const char* name; UINT command; bool onToolbar; };
+    static const RowCommand kRowCommands[] = {
+        {"Kill", CMD_KILL_PROCESS, true}, {"Properties", CMD_PROPERTIES, true}, {"Copy line", CMD_COPY_LINE, false}};
+    fakeSystem.ownerTcp = {Tcp(49200, MIB_TCP_STATE_ESTAB)};
+    fakeSystem.ownerUdp = {Udp(500)};
+    OpenWindow();
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(testing::Message() << "after command " << step.command);
+        Command(step.command);
+        ASSERT_EQ(step.hasRows, RowCount() > 0);
+        for (const RowCommand& row : kRowCommands) {
+            SCOPED_TRACE(row.name);
+            if (row.onToolbar) {
+                EXPECT_EQ(step.hasRows, (ToolbarButtonState(row.command) & TBSTATE_ENABLED) != 0);
+            }
+            EXPECT_EQ(step.hasRows, (MenuItemState(row.command) & MF_GRAYED) == 0);
+        }
+        EXPECT_EQ(step.closeEnabled, (ToolbarButtonState(CMD_CLOSE_CONNECTION) & TBSTATE_ENABLED) != 0);
+        EXPECT_EQ(step.closeEnabled, (MenuItemState(CMD_CLOSE_CONNECTION) & MF_GRAYED) == 0);
+        EXPECT_TRUE(ToolbarButtonState(CMD_REFRESH) & TBSTATE_ENABLED);
+        EXPECT_TRUE(ToolbarButtonState(CMD_COPY_ALL) & TBSTATE_ENABLED);
+        EXPECT_EQ(0u, MenuItemState(CMD_REFRESH) & MF_GRAYED);
+    }
+}
+
+TEST_F(MainWindowTest, AfterARefreshAndAfterASortADownKeyPressMovesFromTheHighlightedRow)
+{
+    fakeSystem.ownerTcp = {Tcp(139, MIB_TCP_STATE_LISTEN), Tcp(445, MIB_TCP_STATE_LISTEN)};
+    fakeSystem.ownerUdp = {Udp(53), Udp(500)};
+    app.sortColumn = 3;
+    app.connectionList.SetSortAscending(3, 1);
+    OpenWindow();
+    ASSERT_EQ("53", CellText(SelectedRow(), 3));
+    SelectRow(RowOfLocalPort(139));
+    fakeSystem.ownerUdp.push_back(Udp(140));
+    Command(CMD_REFRESH);
+    ASSERT_EQ("139", CellText(SelectedRow(), 3));
+    PressKey(VK_DOWN);
+    EXPECT_EQ("140", CellText(SelectedRow(), 3)) << "after a refresh";
+    Command(CMD_REFRESH);
+    ClickColumnHeader(3);  // now descending: 500, 445, 140, 139, 53
+    ASSERT_EQ(2, SelectedRow());
+    ASSERT_EQ("140", CellText(SelectedRow(), 3));
+    PressKey(VK_DOWN);
+    EXPECT_EQ("139", CellText(SelectedRow(), 3)) << "after a sort";
+    EXPECT_EQ(SelectedRow(), app.connectionList.CurrentItem());
 }
 
 TEST_F(MainWindowTest, ResizingTheWindowResizesTheListByAsMuchAndLeavesTheToolbarAlone)
@@ -303,9 +361,16 @@ protected:
     {
         switch (request) {
         case MenuRequest::ShiftF10: PressWithShift(VK_F10); break;
-        case MenuRequest::KeyboardMessage: SendMessageA(app.listWindow, WM_CONTEXTMENU, 0, MAKELPARAM(-1, -1)); break;
+        case MenuRequest::KeyboardMessage: SendKeyboardMessage(app.listWindow); break;
+        case MenuRequest::KeyboardMessageFromToolbar: SendKeyboardMessage(app.toolbarWindow); break;
         case MenuRequest::RightClick: RightClickRow(row); break;
         }
+    }
+
+    // The keyboard's context-menu message as the system sends it to a focused window: with that window's handle.
+    static void SendKeyboardMessage(HWND focused)
+    {
+        SendMessageA(focused, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(focused), MAKELPARAM(-1, -1));
     }
 
     // A system key pressed while Shift is held, as the keyboard delivers it to the focused list.
@@ -341,12 +406,23 @@ protected:
         ClientToScreen(app.listWindow, &point);
         return point;
     }
+
+    // The top-left corner of the rows' area, just below the column header, in screen coordinates.
+    static POINT RowsCorner()
+    {
+        RECT header = {};
+        GetWindowRect(reinterpret_cast<HWND>(SendMessageA(app.listWindow, LVM_GETHEADER, 0, 0)), &header);
+        EXPECT_GT(header.bottom, header.top) << "the list shows its column header";
+        POINT corner = OnScreen(0, 0);
+        corner.y = header.bottom;
+        return corner;
+    }
 };
 
-TEST_F(ContextMenuTest, TheKeyboardOpensTheMenuBelowTheSelectedRowOrAtTheListCornerAndTheMouseAtTheCursor)
+TEST_F(ContextMenuTest, TheKeyboardOpensTheMenuBelowTheSelectedRowOrBelowTheHeaderAndTheMouseAtTheCursor)
 {
     // Where the menu is to open.
-    enum class Place { BelowRow, ListCorner, Cursor };
+    enum class Place { BelowRow, RowsCorner, Cursor };
     struct MenuCase {
         const char* name;
         MenuRequest request;
@@ -357,8 +433,8 @@ TEST_F(ContextMenuTest, TheKeyboardOpensTheMenuBelowTheSelectedRowOrAtTheListCor
         {"Shift+F10 with a row selected", MenuRequest::ShiftF10, 2, Place::BelowRow},
         {"the keyboard's message with a row selected", MenuRequest::KeyboardMessage, 1, Place::BelowRow},
         {"the keyboard's message with the top row selected", MenuRequest::KeyboardMessage, 0, Place::BelowRow},
-        {"Shift+F10 with no row selected", MenuRequest::ShiftF10, -1, Place::ListCorner},
-        {"the keyboard's message with no row selected", MenuRequest::KeyboardMessage, -1, Place::ListCorner},
+        {"Shift+F10 with no row selected", MenuRequest::ShiftF10, -1, Place::RowsCorner},
+        {"the keyboard's message with no row selected", MenuRequest::KeyboardMessage, -1, Place::RowsCorner},
         {"a right-click on a row", MenuRequest::RightClick, 1, Place::Cursor},
     };
     fakeSystem.ownerTcp = {Tcp(135, MIB_TCP_STATE_LISTEN), Tcp(139, MIB_TCP_STATE_LISTEN)};
@@ -377,10 +453,47 @@ TEST_F(ContextMenuTest, TheKeyboardOpensTheMenuBelowTheSelectedRowOrAtTheListCor
         POINT cursor = c.row >= 0 ? RowCenter(c.row) : POINT{0, 0};
         const POINT expected = c.place == Place::BelowRow   ? OnScreen(0, row.bottom)
                                : c.place == Place::Cursor ? OnScreen(cursor.x, cursor.y)
-                                                          : OnScreen(0, 0);
+                                                          : RowsCorner();
         std::vector<POINT> menus = RequestMenu(c.request, c.row);
         ASSERT_EQ(1u, menus.size()) << "one menu, shown once";
         EXPECT_EQ(expected.x, menus[0].x);
         EXPECT_EQ(expected.y, menus[0].y);
+    }
+}
+
+TEST_F(ContextMenuTest, TheKeyboardOpensTheMenuBelowTheHeaderForARowOutOfViewAndOnlyWhereARightClickWould)
+{
+    struct OutOfViewCase {
+        const char* name;
+        MenuRequest request;
+        bool lastRowSelected;  // else the top row
+        int scrolledToRow;     // the row scrolled into view afterwards
+        size_t menus;
+    };
+    static const OutOfViewCase kCases[] = {
+        {"the selected row scrolled above the view", MenuRequest::KeyboardMessage, false, 59, 1},
+        {"the selected row below the view", MenuRequest::ShiftF10, true, 0, 1},
+        {"the keyboard's message from the toolbar", MenuRequest::KeyboardMessageFromToolbar, false, 59, 0},
+    };
+    for (WORD port = 2000; port < 2060; ++port)
+        fakeSystem.ownerUdp.push_back(Udp(port));
+    OpenWindow();
+    ASSERT_EQ(60, RowCount());
+    for (const OutOfViewCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SelectRow(c.lastRowSelected ? 59 : 0);
+        SendMessageA(app.listWindow, LVM_ENSUREVISIBLE, c.scrolledToRow, FALSE);
+        RECT row = {};
+        row.left = LVIR_BOUNDS;
+        SendMessageA(app.listWindow, LVM_GETITEMRECT, SelectedRow(), reinterpret_cast<LPARAM>(&row));
+        RECT client = {};
+        GetClientRect(app.listWindow, &client);
+        ASSERT_TRUE(row.bottom <= client.top || row.top >= client.bottom) << "the selected row is to be out of view";
+        std::vector<POINT> menus = RequestMenu(c.request, 0);
+        ASSERT_EQ(c.menus, menus.size());
+        if (c.menus) {
+            EXPECT_EQ(RowsCorner().x, menus[0].x);
+            EXPECT_EQ(RowsCorner().y, menus[0].y);
+        }
     }
 }

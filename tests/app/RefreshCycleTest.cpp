@@ -209,31 +209,141 @@ TEST_F(RefreshCycleTest, AProcessWithSeveralEndpointsGetsOneRowEachAndOneSharedI
     }
 }
 
-TEST_F(RefreshCycleTest, ARefreshSelectsTheRowOfTheSameRecordIndexWhateverEndpointItHolds)
-{
-    fakeSystem.ownerTcp = {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(139, MIB_TCP_STATE_LISTEN, 4)};
-    fakeSystem.ownerUdp = {Udp(500, 4), Udp(4500, 4)};
-    OpenWindow();
-    SelectRow(RowOfRecord(2));
-    ASSERT_EQ("500", CellText(SelectedRow(), 3));
-    fakeSystem.ownerTcp.push_back(Tcp(445, MIB_TCP_STATE_LISTEN, 4));
-    fakeSystem.ownerUdp.pop_back();
-    Command(CMD_REFRESH);
-    ASSERT_NE(-1, SelectedRow());
-    EXPECT_EQ(2, RowParam(SelectedRow()));
-    EXPECT_EQ("TCP", CellText(SelectedRow(), 1));
-    EXPECT_EQ("445", CellText(SelectedRow(), 3));
+namespace {
+// A row as the reselection tests name it: its protocol, local port and PID as the list shows them.
+struct RowKey {
+    const char* protocol;
+    WORD port;
+    DWORD processId;
+};
+
+// What the tables hold before and after a refresh, the row made current before it, and the row highlighted after
+// it (a null protocol for none).
+struct ReselectCase {
+    const char* name;
+    std::vector<FakeTcpRow> tcpBefore;
+    std::vector<FakeUdpRow> udpBefore;
+    RowKey current;
+    std::vector<FakeTcpRow> tcpAfter;
+    std::vector<FakeUdpRow> udpAfter;
+    RowKey expected;
+};
 }
 
-TEST_F(RefreshCycleTest, ARefreshSelectsNothingAndLeavesNoRowCurrentWhenTheRememberedIndexIsGone)
+class ReselectionTest : public RefreshCycleTest {
+protected:
+    int RowOf(const RowKey& key) const
+    {
+        for (int row = 0; row < RowCount(); ++row) {
+            if (CellText(row, 1) == key.protocol && CellText(row, 3) == std::to_string(key.port)
+                && CellText(row, 6) == std::to_string(key.processId))
+                return row;
+        }
+        return -1;
+    }
+
+    bool IsFocused(int row) const
+    {
+        return (SendMessageA(app.listWindow, LVM_GETITEMSTATE, row, LVIS_FOCUSED) & LVIS_FOCUSED) != 0;
+    }
+};
+
+TEST_F(ReselectionTest, ARefreshHighlightsAndFocusesTheRowOfTheSameEndpointOrNoneWhenItIsGone)
+{
+    const DWORD self = GetCurrentProcessId();
+    const ReselectCase cases[] = {
+        {"the endpoint moved to another record and another row",
+         {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(139, MIB_TCP_STATE_LISTEN, 4)}, {Udp(500, 4), Udp(4500, 4)},
+         {"UDP", 500, 4},
+         {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(139, MIB_TCP_STATE_LISTEN, 4), Tcp(445, MIB_TCP_STATE_LISTEN, 4)},
+         {Udp(4500, 4), Udp(500, 4)},
+         {"UDP", 500, 4}},
+        {"the endpoint changed its TCP state",
+         {Tcp(49200, MIB_TCP_STATE_ESTAB, self), Tcp(49201, MIB_TCP_STATE_ESTAB, self)}, {},
+         {"TCP", 49201, self},
+         {Tcp(49100, MIB_TCP_STATE_ESTAB, self), Tcp(49201, MIB_TCP_STATE_CLOSE_WAIT, self)}, {},
+         {"TCP", 49201, self}},
+        {"two endpoints that differ only in their process",
+         {Tcp(8080, MIB_TCP_STATE_LISTEN, 4), Tcp(8080, MIB_TCP_STATE_LISTEN, self)}, {},
+         {"TCP", 8080, self},
+         {Tcp(8080, MIB_TCP_STATE_LISTEN, self), Tcp(8080, MIB_TCP_STATE_LISTEN, 4)}, {},
+         {"TCP", 8080, self}},
+        {"the endpoint is gone though its record index is still there",
+         {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(139, MIB_TCP_STATE_LISTEN, 4)}, {Udp(500, 4)},
+         {"UDP", 500, 4},
+         {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(139, MIB_TCP_STATE_LISTEN, 4), Tcp(445, MIB_TCP_STATE_LISTEN, 4)}, {},
+         {nullptr, 0, 0}},
+        {"the same endpoint of another process is another endpoint",
+         {Tcp(8080, MIB_TCP_STATE_LISTEN, self)}, {Udp(500, 4)},
+         {"TCP", 8080, self},
+         {Tcp(8080, MIB_TCP_STATE_LISTEN, 4)}, {Udp(500, 4)},
+         {nullptr, 0, 0}},
+    };
+    for (const ReselectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeSystem.ownerTcp = c.tcpBefore;
+        fakeSystem.ownerUdp = c.udpBefore;
+        if (!window)
+            OpenWindow();
+        Command(CMD_REFRESH);
+        const int before = RowOf(c.current);
+        ASSERT_GE(before, 0);
+        SelectRow(before);
+        fakeSystem.ownerTcp = c.tcpAfter;
+        fakeSystem.ownerUdp = c.udpAfter;
+        Command(CMD_REFRESH);
+        const int expected = c.expected.protocol ? RowOf(c.expected) : -1;
+        ASSERT_TRUE(!c.expected.protocol || expected >= 0);
+        EXPECT_EQ(expected, SelectedRow());
+        EXPECT_EQ(expected, app.connectionList.CurrentItem());
+        if (expected >= 0) {
+            EXPECT_TRUE(IsFocused(expected));
+        }
+    }
+}
+
+TEST_F(ReselectionTest, WithNoRowCurrentARefreshHighlightsAndFocusesRowZero)
 {
     fakeSystem.ownerTcp = {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(139, MIB_TCP_STATE_LISTEN, 4)};
-    fakeSystem.ownerUdp = {Udp(500, 4)};
     OpenWindow();
-    SelectRow(RowOfRecord(2));
-    fakeSystem.ownerUdp.clear();
+    EXPECT_EQ(0, SelectedRow()) << "the first refresh";
+    EXPECT_TRUE(IsFocused(0));
+    ClickBelowRows();
+    ASSERT_EQ(-1, app.connectionList.CurrentItem());
+    fakeSystem.ownerTcp.push_back(Tcp(445, MIB_TCP_STATE_LISTEN, 4));
     Command(CMD_REFRESH);
-    EXPECT_EQ(2, RowCount());
-    EXPECT_EQ(-1, SelectedRow());
-    EXPECT_EQ(-1, app.connectionList.CurrentItem());
+    EXPECT_EQ(0, SelectedRow()) << "a refresh after a click below the rows";
+    EXPECT_EQ(0, app.connectionList.CurrentItem());
+    EXPECT_TRUE(IsFocused(0));
+}
+
+TEST_F(ReselectionTest, TheReselectedRowIsScrolledIntoViewAndADownKeyPressMovesFromIt)
+{
+    for (WORD port = 2000; port < 2080; ++port)
+        fakeSystem.ownerUdp.push_back(Udp(port, 4));
+    app.sortColumn = 3;
+    app.connectionList.SetSortAscending(3, 1);
+    OpenWindow();
+    const int last = RowCount() - 1;
+    SelectRow(last);
+    SendMessageA(app.listWindow, LVM_ENSUREVISIBLE, 0, FALSE);
+    const std::string port = CellText(last, 3);
+    fakeSystem.ownerUdp.erase(fakeSystem.ownerUdp.begin());
+    Command(CMD_REFRESH);
+    const int highlighted = SelectedRow();
+    ASSERT_EQ(RowCount() - 1, highlighted);
+    ASSERT_EQ(port, CellText(highlighted, 3));
+    RECT row = {};
+    row.left = LVIR_BOUNDS;
+    ASSERT_TRUE(SendMessageA(app.listWindow, LVM_GETITEMRECT, highlighted, reinterpret_cast<LPARAM>(&row)));
+    RECT client = {};
+    GetClientRect(app.listWindow, &client);
+    RECT header = {};
+    GetClientRect(reinterpret_cast<HWND>(SendMessageA(app.listWindow, LVM_GETHEADER, 0, 0)), &header);
+    EXPECT_GE(row.top, header.bottom);
+    EXPECT_LE(row.bottom, client.bottom);
+    PressKey(VK_UP);
+    EXPECT_EQ(highlighted - 1, SelectedRow()) << "Up moves from the highlighted row";
+    PressKey(VK_DOWN);
+    EXPECT_EQ(highlighted, SelectedRow());
 }

@@ -1,7 +1,9 @@
 // The real Quorl.exe driven from outside: a helper's endpoints through toggles and Enter, its own rows through commands.
 #include "e2e/QuorlSession.h"
+#include <commctrl.h>
 #include "res/resource.h"
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -200,6 +202,41 @@ TEST_F(OwnedRowSession, AfterASortByLocalPortCopyLineCopiesTheRowTheUserSelected
     ASSERT_EQ(1u, line.Lines().size());
     CopiedLine copied;
     ASSERT_NO_FATAL_FAILURE(FindLine(line, Owned(0), copied));
+    EXPECT_EQ(std::to_string(helper.Id()), copied.processId);
+}
+
+// The highlighted row keeps its endpoint through a refresh that brings a second helper's endpoints: its record is
+// numbered after theirs, and the rows move.
+TEST_F(OwnedRowSession, AfterARefreshThatAddsRowsTheSameEndpointIsHighlightedAndCopyLineCopiesIt)
+{
+    ClipboardListing before;
+    ASSERT_NO_FATAL_FAILURE(SelectOwnedRow(1, before));
+    ChildProcess second;
+    std::string ports;
+    unsigned secondListener = 0;
+    unsigned secondClient = 0;
+    unsigned secondUdp = 0;
+    ASSERT_TRUE(second.Start("EndpointsChild.exe", "", true));
+    ASSERT_TRUE(second.ReadLine(ports, 30000)) << "the second helper reported no ports";
+    ASSERT_EQ(3, std::sscanf(ports.c_str(), "%u %u %u", &secondListener, &secondClient, &secondUdp)) << ports;
+    Command(CMD_REFRESH);
+
+    ClipboardListing after;
+    ASSERT_NO_FATAL_FAILURE(CopyAll(after));
+    ASSERT_TRUE(after.HasLocalPort("TCP", secondListener) && after.HasLocalPort("UDP", secondUdp))
+        << "the second helper's endpoints are not listed";
+    size_t position = 0;
+    ASSERT_NO_FATAL_FAILURE(FindPosition(after, Owned(1), position));
+    HWND list = GetDlgItem(window, IDC_CONNECTION_LIST);
+    const WPARAM fromTop = static_cast<WPARAM>(-1);
+    EXPECT_EQ(static_cast<LRESULT>(position), SendMessageA(list, LVM_GETNEXTITEM, fromTop, LVNI_SELECTED));
+    EXPECT_EQ(static_cast<LRESULT>(position), SendMessageA(list, LVM_GETNEXTITEM, fromTop, LVNI_FOCUSED));
+
+    ClipboardListing line;
+    ASSERT_NO_FATAL_FAILURE(CopyLine(line));
+    ASSERT_EQ(1u, line.Lines().size());
+    CopiedLine copied;
+    ASSERT_NO_FATAL_FAILURE(FindLine(line, Owned(1), copied));
     EXPECT_EQ(std::to_string(helper.Id()), copied.processId);
 }
 

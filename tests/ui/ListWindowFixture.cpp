@@ -141,6 +141,11 @@ int ListWindowFixture::SelectedRow() const
     return static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
 }
 
+int ListWindowFixture::FocusedRow() const
+{
+    return static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+}
+
 // Changes a row's state through the control, which reports the change to its parent.
 void ListWindowFixture::SetRowState(int position, UINT state, UINT mask) const
 {

@@ -22,6 +22,8 @@ protected:
     bool IsSelected(int position) const;
     // The first selected row, or -1.
     int SelectedRow() const;
+    // The row the arrow keys move from, or -1.
+    int FocusedRow() const;
     void SetRowState(int position, UINT state, UINT mask) const;
     POINT RowCenter(int position) const;
     POINT BelowRows() const;

@@ -166,6 +166,7 @@ TEST_F(ReportListViewNotify, OnlyARowBecomingSelectedReachesTheSelectionHook)
         {"deselecting a selected row that is not current", 1, untouched, 1, 0, LVIS_SELECTED, {}, untouched},
         {"deselecting the current row", 1, 1, 1, 0, LVIS_SELECTED, {}, -1},
         {"focusing a row only", -1, untouched, 2, LVIS_FOCUSED, LVIS_FOCUSED, {}, untouched},
+        {"focusing the selected row", 2, untouched, 2, LVIS_FOCUSED, LVIS_FOCUSED, {}, untouched},
     };
     for (const ChangeCase& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +207,34 @@ TEST_F(ReportListViewNotify, ForeignNotificationsAnswerZeroAndUnhandledOnesFromT
         EXPECT_TRUE(view.calls.empty());
         EXPECT_EQ(kUntouchedCurrent, view.CurrentItem());
         EXPECT_EQ((std::vector<LPARAM>{0, 1, 2, 3}), RowOrder());
+    }
+}
+
+TEST_F(ReportListViewNotify, SortingGivesTheCurrentRowTheFocusWhereverItMoves)
+{
+    struct FocusCase {
+        const char* name;
+        int selected;  // made selected and current without the focus; -1 for none
+        int focused;   // the row that has the focus before the sort; -1 for none
+        int expectedFocused;
+    };
+    // Sorted by column 0 ascending, rows 0 to 3 (cedar, alder, birch, dogwood) move to 2, 0, 1, 3.
+    static const FocusCase kCases[] = {
+        {"no row focused", 0, -1, 2},
+        {"another row focused", 1, 3, 0},
+        {"no row current leaves the focus alone", -1, 3, 3},
+    };
+    for (const FocusCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FillRows({0, 1, 2, 3});
+        view.currentItem = -1;
+        if (c.focused >= 0) SetRowState(c.focused, LVIS_FOCUSED, LVIS_FOCUSED);
+        if (c.selected >= 0) SetRowState(c.selected, LVIS_SELECTED, LVIS_SELECTED);
+        view.SetSortAscending(0, 1);
+        view.SortItems(0);
+        EXPECT_EQ(c.expectedFocused, FocusedRow());
+        EXPECT_EQ(c.selected >= 0 ? c.expectedFocused : -1, view.CurrentItem());
+        EXPECT_EQ(view.CurrentItem(), SelectedRow());
     }
 }
 

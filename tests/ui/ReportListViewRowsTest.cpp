@@ -118,14 +118,16 @@ TEST_F(ReportListViewRows, SelectingMakesTheRowCurrentAndDeselectingTheCurrentRo
         bool expectedSelected;
         std::vector<HookCall> expectedCalls;
         int expectedCurrent;
+        int expectedFocused;  // the row the arrow keys move from afterwards
     };
+    // Rows are made selected before the call without the focus, which no row has then.
     const SelectCase kCases[] = {
-        {"select row 1", -1, 1, 1, 1, true, {{Hook::Selected, 1}}, 1},
-        {"select row 1 away from row 0", 0, 1, 1, 1, true, {{Hook::Selected, 1}}, 1},
-        {"deselect the current row 2", 2, 2, 0, 1, false, {}, -1},
-        {"deselect a row that is not current", 0, 1, 0, 1, false, {}, 0},
-        {"select an already selected row", 0, 0, 1, 1, true, {}, 0},
-        {"no such row", 0, 9, 1, 0, false, {}, 0},
+        {"select row 1", -1, 1, 1, 1, true, {{Hook::Selected, 1}}, 1, 1},
+        {"select row 1 away from row 0", 0, 1, 1, 1, true, {{Hook::Selected, 1}}, 1, 1},
+        {"deselect the current row 2", 2, 2, 0, 1, false, {}, -1, -1},
+        {"deselect a row that is not current", 0, 1, 0, 1, false, {}, 0, -1},
+        {"select an already selected row", 0, 0, 1, 1, true, {}, 0, 0},
+        {"no such row", 0, 9, 1, 0, false, {}, 0, -1},
     };
     for (const SelectCase& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +139,7 @@ TEST_F(ReportListViewRows, SelectingMakesTheRowCurrentAndDeselectingTheCurrentRo
         EXPECT_EQ(c.expectedCurrent, view.CurrentItem());
         EXPECT_EQ(c.expectedSelected, IsSelected(c.position));
         EXPECT_EQ(c.expectedCalls, view.calls);
+        EXPECT_EQ(c.expectedFocused, FocusedRow());
     }
 }
 
