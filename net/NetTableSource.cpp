@@ -313,10 +313,9 @@ int NetTableSource::CloseTcpConnection(DWORD localAddress, DWORD localPort, DWOR
     criteria.dwRemoteAddr = remoteAddress;
     criteria.dwRemotePort = htons(LOWORD(remotePort));
     SetTcpEntryFn setEntry = setTcpEntry;
+    auto deleteMatches = [setEntry, &criteria](void* table) { return DeleteMatchingRows(setEntry, table, criteria); };
     int failed = 0;
-    int deleted = ReadTable(PlainTcpFetch(getTcpTable),
-                            [setEntry, &criteria](void* table) { return DeleteMatchingRows(setEntry, table, criteria); },
-                            &failed);
+    int deleted = ReadTable(PlainTcpFetch(getTcpTable), deleteMatches, &failed);
     return failed ? kTableUnread : deleted;
 }
 
