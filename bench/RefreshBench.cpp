@@ -136,15 +136,6 @@ int PathLookups()
     return static_cast<int>(app.collector.owners.size());
 }
 
-// The file name and extension of a path, as the list shows a process name.
-void FileNameOf(const char* path, char* name)
-{
-    char fileName[256];
-    char extension[256];
-    SplitPath(path, nullptr, nullptr, fileName, extension);
-    MakePath(name, nullptr, nullptr, fileName, extension);
-}
-
 // The distinct executables of the owners: their found paths, the fixed names of the idle process and System aside.
 // Each owner is looked up once, in one batch, as a refresh does.
 std::set<std::string> LookUpExecutables(const std::set<DWORD>& owners)
@@ -303,7 +294,7 @@ std::string ProcessNames(const std::vector<DWORD>& processes)
         char path[MAX_PATH];
         char name[MAX_PATH];
         app.processes.GetProcessPath(processId, path, MAX_PATH);
-        FileNameOf(path, name);
+        NameOwner(path, 0, name);
         names += (names.empty() ? "" : ", ") + std::string(name);
     }
     return names;
