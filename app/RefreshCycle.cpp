@@ -18,29 +18,16 @@ RememberedRow CurrentEndpoint()
     return remembered;
 }
 
-// The tables of one protocol: the flag that shows them, the owner table and the plain table.
+// The tables of one protocol: the flag that shows them and their enumeration, owner table first.
 struct ProtocolTables {
     int protocol;
     int AppState::*shown;
-    int (NetTableSource::*owners)();
-    int (NetTableSource::*plain)();
+    int (NetTableSource::*enumerate)();
 };
 const ProtocolTables kProtocolTables[] = {
-    {kProtocolTcp, &AppState::showTcp, &NetTableSource::EnumTcpEx, &NetTableSource::EnumTcp},
-    {kProtocolUdp, &AppState::showUdp, &NetTableSource::EnumUdpEx, &NetTableSource::EnumUdp},
+    {kProtocolTcp, &AppState::showTcp, &NetTableSource::EnumTcpTables},
+    {kProtocolUdp, &AppState::showUdp, &NetTableSource::EnumUdpTables},
 };
-
-// Reads the owner table, else the plain one; answers whether either could not be read whole, so that rows are
-// missing or shown without their owners.
-int ReadProtocolTables(const ProtocolTables& tables)
-{
-    NetTableSource& source = app.collector;
-    if ((source.*tables.owners)() > 0)
-        return 0;
-    const int ownersFailed = source.lastReadFailed;
-    (source.*tables.plain)();
-    return ownersFailed || source.lastReadFailed;
-}
 }
 
 void RefreshConnections()
@@ -67,13 +54,16 @@ RememberedRow BeginRefresh()
     return remembered;
 }
 
-// Falls back to a plain table whenever the owner table reported no entry, and notes each protocol whose tables could
-// not be read whole. The owners' lookups run as one batch.
+// Reads each shown protocol's tables, the plain one whenever the owner table reported no entry, and notes each
+// protocol where a table could not be read whole, so that rows are missing or shown without their owners. The owners'
+// lookups run as one batch.
 void CollectConnections()
 {
     app.processes.BeginLookups();
-    for (const ProtocolTables& tables : kProtocolTables)
-        app.tableIncomplete[tables.protocol] = app.*tables.shown && ReadProtocolTables(tables);
+    for (const ProtocolTables& tables : kProtocolTables) {
+        const int outcome = app.*tables.shown ? (app.collector.*tables.enumerate)() : 0;
+        app.tableIncomplete[tables.protocol] = (outcome & NetTableSource::kTablesFailed) != 0;
+    }
     app.processes.EndLookups();
 }
 

@@ -13,16 +13,10 @@ int ConsoleSnapshot::Take(int tcp, int udp, int pathNames)
     fullPath = pathNames;
     processes.RefreshProcessList();
     processes.BeginLookups();
-    unread[kProtocolTcp] = tcp && !ReadProtocol(&NetTableSource::EnumTcpEx, &NetTableSource::EnumTcp);
-    unread[kProtocolUdp] = udp && !ReadProtocol(&NetTableSource::EnumUdpEx, &NetTableSource::EnumUdp);
+    unread[kProtocolTcp] = tcp && !(EnumTcpTables() & kTablesRead);
+    unread[kProtocolUdp] = udp && !(EnumUdpTables() & kTablesRead);
     processes.EndLookups();
     return !unread[kProtocolTcp] && !unread[kProtocolUdp];
-}
-
-// Called for each table that was read, before its entries: so a table read but empty still counts as read.
-void ConsoleSnapshot::OnTableSize(DWORD)
-{
-    ++tablesRead;
 }
 
 void ConsoleSnapshot::OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
@@ -34,14 +28,6 @@ void ConsoleSnapshot::OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remo
 void ConsoleSnapshot::OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId)
 {
     Add(processId, UdpRecord(localAddress, localPort));
-}
-
-int ConsoleSnapshot::ReadProtocol(int (NetTableSource::*ownerTable)(), int (NetTableSource::*plainTable)())
-{
-    tablesRead = 0;
-    if ((this->*ownerTable)() == 0)
-        (this->*plainTable)();
-    return tablesRead > 0;
 }
 
 // Completes the record with its owner, whose name stays empty where the table names none, and keeps it.

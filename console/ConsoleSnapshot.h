@@ -16,7 +16,6 @@ public:
     // fullPath, by full path. Answers 1 when every table asked for was read; else 0, with unread set.
     int Take(int tcp, int udp, int fullPath);
 
-    void OnTableSize(DWORD entryCount) override;
     void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort, DWORD processId,
                     DWORD state) override;
     void OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId) override;
@@ -25,14 +24,11 @@ public:
     int unread[2] = {};                      // by protocol (kProtocolTcp, kProtocolUdp): asked for, not read
 
 private:
-    // Reads one protocol's owner table, else its plain table; answers whether either was read at all.
-    int ReadProtocol(int (NetTableSource::*ownerTable)(), int (NetTableSource::*plainTable)());
     void Add(DWORD processId, ConnectionRecord record);
     // The owner's name, looked up once a snapshot for each process.
     const std::string& OwnerName(DWORD processId);
 
     ProcessInspector& processes;
     int fullPath = 0;
-    int tablesRead = 0;
     std::unordered_map<DWORD, std::string> ownerNames;
 };

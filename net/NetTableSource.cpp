@@ -102,13 +102,13 @@ DWORD WithSlack(DWORD size)
 
 // Reads a table in two calls, a size query and a fetch into a buffer of that size with room to spare, and walks it.
 // A table that outgrew even the room answers ERROR_INSUFFICIENT_BUFFER with its new size, and the fetch is repeated
-// with that size, a bounded number of times. Sets failed when the table could not be read.
+// with that size, a bounded number of times. Tells in read whether the table was read whole.
 template <class Fetch, class Walk>
-int ReadTable(Fetch fetch, Walk walk, int* failed)
+int ReadTable(Fetch fetch, Walk walk, NetTableSource::TableRead* read)
 {
     DWORD needed = 0;
     fetch(nullptr, &needed);
-    *failed = 1;
+    *read = NetTableSource::kReadFailed;
     for (int attempt = 0; attempt < NetTableSource::kTableFetchAttempts; ++attempt) {
         DWORD size = WithSlack(needed);
         BYTE* buffer = size ? new (std::nothrow) BYTE[size] : nullptr;
@@ -118,7 +118,7 @@ int ReadTable(Fetch fetch, Walk walk, int* failed)
         int count = result == NO_ERROR ? walk(buffer) : 0;
         delete[] buffer;
         if (result == NO_ERROR)
-            *failed = 0;
+            *read = NetTableSource::kReadWhole;
         if (result != ERROR_INSUFFICIENT_BUFFER)
             return count;
         needed = std::max(needed, size);
@@ -126,35 +126,43 @@ int ReadTable(Fetch fetch, Walk walk, int* failed)
     return 0;
 }
 
-// Reads a table that the system allocates on the process heap, walks it and frees it. Sets failed when the table
-// could not be read.
+// Reads a table that the system allocates on the process heap, walks it and frees it. Tells in read whether the
+// table was read whole.
 template <class Walk>
-int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk walk, int* failed)
+int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk walk, NetTableSource::TableRead* read)
 {
     HANDLE heap = GetProcessHeap();
     void* table = nullptr;
-    *failed = allocate(&table, TRUE, heap, 0, AF_INET) != NO_ERROR || !table;
-    if (*failed)
+    const bool allocated = allocate(&table, TRUE, heap, 0, AF_INET) == NO_ERROR && table;
+    *read = allocated ? NetTableSource::kReadWhole : NetTableSource::kReadFailed;
+    if (!allocated)
         return 0;
     int count = walk(table);
     HeapFree(heap, 0, table);
     return count;
 }
 
-// Reads an owner table: the XP form when bound, else the sorted extended IPv4 table of the given class. Sets failed
-// when a function was there but the table could not be read.
+// Reads an owner table: the XP form when bound, else the sorted extended IPv4 table of the given class. Tells in
+// read how that went.
 template <class ExtendedFn, class TableClass, class Walk>
 int ReadOwnerTable(NetTableSource::AllocateAndGetExTableFn allocate, ExtendedFn extended, TableClass tableClass,
-                   Walk walk, int* failed)
+                   Walk walk, NetTableSource::TableRead* read)
 {
-    *failed = 0;
+    *read = NetTableSource::kReadNothing;
     if (allocate)
-        return ReadAllocatedTable(allocate, walk, failed);
+        return ReadAllocatedTable(allocate, walk, read);
     if (!extended)
         return 0;
     return ReadTable([extended, tableClass](void* table, DWORD* size) {
         return extended(table, size, TRUE, AF_INET, tableClass, 0);
-    }, walk, failed);
+    }, walk, read);
+}
+
+// The flag of EnumTcpTables and EnumUdpTables that an enumeration's outcome sets, if any.
+int TablesFlag(NetTableSource::TableRead read)
+{
+    const int flags[] = {0, NetTableSource::kTablesRead, NetTableSource::kTablesFailed};
+    return flags[read];
 }
 
 // The sorted plain TCP table as a fetch for ReadTable.
@@ -202,7 +210,7 @@ NetTableSource::NetTableSource()
     : winsockStarted(0), lastError(0), ipHlpApi(nullptr), getAdaptersInfo(nullptr), getTcpTable(nullptr),
       getUdpTable(nullptr), setTcpEntry(nullptr), allocateAndGetTcpExTableFromStack(nullptr),
       allocateAndGetUdpExTableFromStack(nullptr), getExtendedTcpTable(nullptr), getExtendedUdpTable(nullptr),
-      errorText(), lastReadFailed(0)
+      errorText(), lastRead(kReadNothing)
 {
 }
 
@@ -259,44 +267,65 @@ void NetTableSource::Stop()
 // TCP endpoints with owners: the XP table when bound, else the extended table.
 int NetTableSource::EnumTcpEx()
 {
-    lastReadFailed = 0;
+    lastRead = kReadNothing;
     if (!ipHlpApi)
         return 0;
     return ReadOwnerTable(allocateAndGetTcpExTableFromStack, getExtendedTcpTable, TCP_TABLE_OWNER_PID_ALL,
                           [this](void* table) { return WalkTcpRows<MIB_TCPTABLE_OWNER_PID>(this, table); },
-                          &lastReadFailed);
+                          &lastRead);
 }
 
 // TCP endpoints without owners.
 int NetTableSource::EnumTcp()
 {
-    lastReadFailed = 0;
+    lastRead = kReadNothing;
     if (!ipHlpApi || !getTcpTable)
         return 0;
     return ReadTable(PlainTcpFetch(getTcpTable),
-                     [this](void* table) { return WalkTcpRows<MIB_TCPTABLE>(this, table); }, &lastReadFailed);
+                     [this](void* table) { return WalkTcpRows<MIB_TCPTABLE>(this, table); }, &lastRead);
 }
 
 // UDP endpoints with owners: the XP table when bound, else the extended table.
 int NetTableSource::EnumUdpEx()
 {
-    lastReadFailed = 0;
+    lastRead = kReadNothing;
     if (!ipHlpApi)
         return 0;
     return ReadOwnerTable(allocateAndGetUdpExTableFromStack, getExtendedUdpTable, UDP_TABLE_OWNER_PID,
                           [this](void* table) { return WalkUdpRows<MIB_UDPTABLE_OWNER_PID>(this, table); },
-                          &lastReadFailed);
+                          &lastRead);
 }
 
 // UDP endpoints without owners.
 int NetTableSource::EnumUdp()
 {
-    lastReadFailed = 0;
+    lastRead = kReadNothing;
     if (!ipHlpApi || !getUdpTable)
         return 0;
     return ReadTable([this](void* table, DWORD* size) {
         return getUdpTable(static_cast<PMIB_UDPTABLE>(table), size, TRUE);
-    }, [this](void* table) { return WalkUdpRows<MIB_UDPTABLE>(this, table); }, &lastReadFailed);
+    }, [this](void* table) { return WalkUdpRows<MIB_UDPTABLE>(this, table); }, &lastRead);
+}
+
+int NetTableSource::EnumTcpTables()
+{
+    return EnumOwnersElsePlain(&NetTableSource::EnumTcpEx, &NetTableSource::EnumTcp);
+}
+
+int NetTableSource::EnumUdpTables()
+{
+    return EnumOwnersElsePlain(&NetTableSource::EnumUdpEx, &NetTableSource::EnumUdp);
+}
+
+// The owner table, else the plain one whenever the owner table reported no entry (missing, failed or empty); answers
+// kTablesRead when either was read whole and kTablesFailed when either could not be read.
+int NetTableSource::EnumOwnersElsePlain(int (NetTableSource::*owners)(), int (NetTableSource::*plain)())
+{
+    if ((this->*owners)() > 0)
+        return kTablesRead;
+    const int ownersFlag = TablesFlag(lastRead);
+    (this->*plain)();
+    return ownersFlag | TablesFlag(lastRead);
 }
 
 // Deletes the TCP connections matching the criteria (0 matches anything); answers how many the system deleted, or
@@ -314,9 +343,9 @@ int NetTableSource::CloseTcpConnection(DWORD localAddress, DWORD localPort, DWOR
     criteria.dwRemotePort = htons(LOWORD(remotePort));
     SetTcpEntryFn setEntry = setTcpEntry;
     auto deleteMatches = [setEntry, &criteria](void* table) { return DeleteMatchingRows(setEntry, table, criteria); };
-    int failed = 0;
-    int deleted = ReadTable(PlainTcpFetch(getTcpTable), deleteMatches, &failed);
-    return failed ? kTableUnread : deleted;
+    TableRead read = kReadNothing;
+    int deleted = ReadTable(PlainTcpFetch(getTcpTable), deleteMatches, &read);
+    return read == kReadWhole ? deleted : kTableUnread;
 }
 
 // The display text of a TCP state number; empty outside 1 to 12.

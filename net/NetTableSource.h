@@ -26,6 +26,10 @@ public:
     enum { kTableSlackBytes = 16384 };
     // What CloseTcpConnection answers when it could not read the table, so nothing was tried.
     enum { kTableUnread = -1 };
+    // How the last enumeration went: no function to read its table, the table read whole, or not read.
+    enum TableRead { kReadNothing, kReadWhole, kReadFailed };
+    // What EnumTcpTables and EnumUdpTables answer, as flags: a table was read whole; a read failed.
+    enum { kTablesRead = 1, kTablesFailed = 2 };
 
     NetTableSource();
     virtual ~NetTableSource();
@@ -45,6 +49,9 @@ public:
     int EnumTcp();
     int EnumUdpEx();
     int EnumUdp();
+    // One protocol's owner table, or its plain table when that reports no entry.
+    int EnumTcpTables();
+    int EnumUdpTables();
     int CloseTcpConnection(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
                            DWORD state);
     static const char* StateName(DWORD state);
@@ -62,5 +69,8 @@ public:
     GetExtendedTcpTableFn getExtendedTcpTable;
     GetExtendedUdpTableFn getExtendedUdpTable;
     char errorText[512];
-    int lastReadFailed;    // the last enumeration found its function but could not read the table whole
+    TableRead lastRead;    // how the last enumeration went
+
+private:
+    int EnumOwnersElsePlain(int (NetTableSource::*owners)(), int (NetTableSource::*plain)());
 };

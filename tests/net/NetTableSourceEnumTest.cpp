@@ -156,10 +156,11 @@ TEST_F(NetTableEnumTest, EmptyOrFailingTablesAnswerWithoutHooksAndAreNotReadAgai
         for (const Condition& condition : conditions) {
             SCOPED_TRACE(std::string(reader.name) + ", " + condition.name);
             Serve(reader.bindings, condition.fetch, condition.empty);
-            source.lastReadFailed = condition.empty;
+            source.lastRead = condition.empty ? NetTableSource::kReadFailed : NetTableSource::kReadWhole;
             EXPECT_EQ(condition.empty ? 0 : reader.unreadAnswer, reader.run(source));
             if (reader.run != CloseEveryConnection) {
-                EXPECT_EQ(!condition.empty, source.lastReadFailed != 0) << "an empty table is read whole";
+                EXPECT_EQ(condition.empty ? NetTableSource::kReadWhole : NetTableSource::kReadFailed, source.lastRead)
+                    << "an empty table is read whole";
             }
             EXPECT_TRUE(source.calls.empty());
             EXPECT_TRUE(tables.deleteRequests.empty());
@@ -221,7 +222,7 @@ TEST_F(NetTableEnumTest, ATableThatGrowsBeforeTheFetchIsReadWithRoomToSpareOrSai
             EXPECT_EQ(1, tables.sizeQueries) << "the size is asked once; a fetch that fails tells the new one";
             EXPECT_EQ(growth.fetches, tables.fetches);
             if (reader.run != CloseEveryConnection) {
-                EXPECT_EQ(!growth.read, source.lastReadFailed != 0);
+                EXPECT_EQ(growth.read ? NetTableSource::kReadWhole : NetTableSource::kReadFailed, source.lastRead);
             }
             const size_t handed = source.calls.size() + tables.deleteRequests.size();
             EXPECT_EQ(growth.read ? static_cast<size_t>(rowsAtTheRead) : 0u, handed) << "every row read, once";
@@ -229,14 +230,48 @@ TEST_F(NetTableEnumTest, ATableThatGrowsBeforeTheFetchIsReadWithRoomToSpareOrSai
     }
 }
 
+// A protocol's tables: the owner table, the plain one when the owner table gives nothing, and whether a table was
+// read whole or a read failed.
+TEST_F(NetTableEnumTest, AProtocolsTablesAreReadOwnersFirstAndSayHowTheReadWent)
+{
+    struct Case {
+        const char* name;
+        int bindings;
+        FakeFetch fetch;
+        bool empty;
+        int outcome;
+        int plainCalls;   // calls of the plain table: its size query and fetch when it is read
+        size_t hooks;
+    };
+    const int read = NetTableSource::kTablesRead;
+    const int failed = NetTableSource::kTablesFailed;
+    const Case cases[] = {
+        {"owner table with rows", kExtended | kPlain, FakeFetch::kServes, false, read, 0, 3},
+        {"owner table empty: plain table read too", kExtended | kPlain, FakeFetch::kServes, true, read, 2, 0},
+        {"no owner table: plain table", kPlain, FakeFetch::kServes, false, read, 2, 3},
+        {"both tables fail", kExtended | kPlain, FakeFetch::kFails, false, failed, 2, 0},
+        {"no table at all", 0, FakeFetch::kServes, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.bindings, c.fetch, c.empty);
+        EXPECT_EQ(c.outcome, source.EnumTcpTables());
+        EXPECT_EQ(c.plainCalls, tables.plainCalls);
+        EXPECT_EQ(c.hooks, source.calls.size());
+    }
+    Serve(kExtended | kPlain);
+    EXPECT_EQ(read, source.EnumUdpTables());
+    EXPECT_EQ(2u, source.calls.size()) << "the UDP owner table's two rows";
+}
+
 TEST_F(NetTableEnumTest, UnboundTablesAnswerZeroWithoutHooksAndCloseTriesNothing)
 {
     const Operation operations[] = {EnumTcp, EnumTcpEx, EnumUdp, EnumUdpEx};
     Serve(0);
     for (Operation run : operations) {
-        source.lastReadFailed = 1;
+        source.lastRead = NetTableSource::kReadFailed;
         EXPECT_EQ(0, run(source));
-        EXPECT_EQ(0, source.lastReadFailed) << "a table the system does not offer is no failed read";
+        EXPECT_EQ(NetTableSource::kReadNothing, source.lastRead) << "a table the system does not offer is no failed read";
     }
     EXPECT_EQ(NetTableSource::kTableUnread, CloseEveryConnection(source));
     EXPECT_TRUE(source.calls.empty());
