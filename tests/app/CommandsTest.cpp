@@ -232,18 +232,31 @@ protected:
     }
 };
 
-TEST_F(CommandsTest, KillAsksByIdAndBracketedPathOrByIdAloneAndNoLeavesTheListAsItWas)
+// Kill asks by ID and bracketed path, or by ID alone, and No leaves the list as it was; a process that cannot be ended
+// gets an error box saying why, and nothing is tried or refreshed.
+TEST_F(CommandsTest, KillAsksOrSaysWhyItCannotAndWithoutYesLeavesTheListAsItWas)
 {
+    typedef void (*ExpectKind)(const MessageBoxWatcher::Sighting& box, HWND owner, const std::string& text);
     struct KillCase {
         const char* name;
         WORD port;
-        std::string question;
+        ExpectKind expect;
+        int press;
+        std::string text;
     };
     const KillCase cases[] = {
-        {"a process of the test", kListeningPort,
+        {"a process of the test", kListeningPort, ExpectQuestion, IDNO,
          KillQuestion(GetCurrentProcessId(), ChildProcess::TestExecutablePath())},
-        {"a process only the system's process list names", kServicePort, KillQuestion(kServiceProcess, "svchost.exe")},
-        {"a process without a name", kUnnamedPort, "Kill process ID " + std::to_string(kUnnamedProcess) + "?"},
+        {"a process only the system's process list names", kServicePort, ExpectQuestion, IDNO,
+         KillQuestion(kServiceProcess, "svchost.exe")},
+        {"a process without a name", kUnnamedPort, ExpectQuestion, IDNO,
+         "Kill process ID " + std::to_string(kUnnamedProcess) + "?"},
+        {"the idle process", kIdleProcessPort, ExpectError, IDOK,
+         "Cannot terminate process ID 0: it belongs to the system"},
+        {"the system", kSystemPort, ExpectError, IDOK, "Cannot terminate process ID 4: it belongs to the system"},
+        {"a process the snapshot does not hold", kUnlistedPort, ExpectError, IDOK,
+         "Cannot terminate process ID " + std::to_string(kUnlistedProcess) + ": it was not running when the list was "
+         "read"},
     };
     FillSystem();
     OpenWindow();
@@ -253,43 +266,12 @@ TEST_F(CommandsTest, KillAsksByIdAndBracketedPathOrByIdAloneAndNoLeavesTheListAs
         MakeCurrent(kill.port);
         std::string before = ListSnapshot();
         AddSystemEndpoint(++newPort);
-        MessageBoxWatcher watcher{IDNO};
+        MessageBoxWatcher watcher{kill.press};
         Command(CMD_KILL_PROCESS);
         const auto& boxes = watcher.Finish();
         ASSERT_EQ(1u, boxes.size());
-        ExpectQuestion(boxes[0], window, kill.question);
-        EXPECT_EQ(before, ListSnapshot());
-    }
-}
-
-TEST_F(CommandsTest, KillOfAProcessThatCannotBeEndedSaysWhyAndAsksNothing)
-{
-    struct CannotCase {
-        const char* name;
-        WORD port;
-        std::string text;
-    };
-    const CannotCase cases[] = {
-        {"the idle process", kIdleProcessPort, "Cannot terminate process ID 0: it belongs to the system"},
-        {"the system", kSystemPort, "Cannot terminate process ID 4: it belongs to the system"},
-        {"a process the snapshot does not hold", kUnlistedPort,
-         "Cannot terminate process ID " + std::to_string(kUnlistedProcess) + ": it was not running when the list was "
-         "read"},
-    };
-    FillSystem();
-    OpenWindow();
-    WORD newPort = 7050;
-    for (const CannotCase& cannot : cases) {
-        SCOPED_TRACE(cannot.name);
-        MakeCurrent(cannot.port);
-        std::string before = ListSnapshot();
-        AddSystemEndpoint(++newPort);
-        MessageBoxWatcher watcher{IDOK};
-        Command(CMD_KILL_PROCESS);
-        const auto& boxes = watcher.Finish();
-        ASSERT_EQ(1u, boxes.size());
-        ExpectError(boxes[0], window, cannot.text);
-        EXPECT_EQ(before, ListSnapshot()) << "nothing was tried, so nothing is refreshed";
+        kill.expect(boxes[0], window, kill.text);
+        EXPECT_EQ(before, ListSnapshot()) << "nothing was ended, so nothing is refreshed";
     }
 }
 
