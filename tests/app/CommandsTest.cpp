@@ -209,6 +209,20 @@ private:
 
 class CommandsTest : public MainWindowTest {
 protected:
+    // Starts ListeningChild.exe and lists its real TCP rows as owned by it, with a UDP row of the system beside them;
+    // answers its port, or 0 when it did not come up.
+    WORD ServeLiveListener(ChildProcess& child)
+    {
+        const WORD port = StartListeningChild(child);
+        if (!port)
+            return 0;
+        liveListener = {port, child.Id()};
+        fakeSystem.processIds.push_back(child.Id());
+        fakeSystem.ownerUdp = {{Address(127, 0, 0, 1), kUdpPort, 4}};
+        app.collector.allocateAndGetTcpExTableFromStack = LiveTcpExTable;
+        return port;
+    }
+
     bool Listed(WORD localPort) const { return RowOfLocalPort(localPort) >= 0; }
 
     void MakeCurrent(WORD localPort)
@@ -278,12 +292,8 @@ TEST_F(CommandsTest, KillAsksOrSaysWhyItCannotAndWithoutYesLeavesTheListAsItWas)
 TEST_F(CommandsTest, KillOfALiveProcessWithoutANameAsksByIdAloneAndEndsIt)
 {
     ChildProcess child;
-    const WORD port = StartListeningChild(child);
+    const WORD port = ServeLiveListener(child);
     ASSERT_NE(0, port);
-    liveListener = {port, child.Id()};
-    fakeSystem.processIds.push_back(child.Id());
-    fakeSystem.ownerUdp = {{Address(127, 0, 0, 1), kUdpPort, 4}};
-    app.collector.allocateAndGetTcpExTableFromStack = LiveTcpExTable;
     UnreadablePaths unreadable;
     OpenWindow();
     MakeCurrent(port);
@@ -343,12 +353,8 @@ TEST_F(CommandsTest, KillOfAProcessThatEndedWhileAskedReportsFailureAndStillRefr
 TEST_F(CommandsTest, KillEndsALiveListenerWithExitCodeDeadAndItsRowsVanishAtTheRefresh)
 {
     ChildProcess child;
-    const WORD port = StartListeningChild(child);
+    const WORD port = ServeLiveListener(child);
     ASSERT_NE(0, port);
-    liveListener = {port, child.Id()};
-    fakeSystem.processIds.push_back(child.Id());
-    fakeSystem.ownerUdp = {{Address(127, 0, 0, 1), kUdpPort, 4}};
-    app.collector.allocateAndGetTcpExTableFromStack = LiveTcpExTable;
     OpenWindow();
     MakeCurrent(port);
     MessageBoxWatcher watcher{IDYES};
