@@ -2,13 +2,16 @@
 
 QUORL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QUORL_PACKAGES=(cmake make g++-mingw-w64-i686-win32 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest
-                wine64 wine32:i386 xvfb x11-utils xdotool imagemagick zip)
+                wine64 wine32:i386 fonts-wine xvfb x11-utils xdotool imagemagick zip)
 # Debian puts the loaders and the server here only; the wine package that links them into PATH is not needed.
 WINE=/usr/lib/wine/wine64
 WINE32=/usr/lib/wine/wine
 WINESERVER=/usr/lib/wine/wineserver
 # The one prefix of the build tree: 64-bit, with the 32-bit side, so both builds run in it.
 QUORL_PREFIX=$QUORL_ROOT/build/wine-prefix
+# Wine's own fonts that Windows has too: Marlett draws the caption buttons' symbols, Tahoma the dialogs' texts. Debian's
+# Wine does not look for them where fonts-wine puts them, so the prefix's font folder links them.
+QUORL_WINE_FONTS=(marlett.ttf tahoma.ttf tahomabd.ttf)
 
 # Runs apt-get and dpkg as root, through sudo for anyone else.
 quorl_as_root() {
@@ -70,6 +73,9 @@ quorl_prepare_prefix() {
         "$WINE" wineboot --update >/dev/null 2>&1
     fi
     "$WINESERVER" -w
+    for font in "${QUORL_WINE_FONTS[@]}"; do
+        ln -sf "/usr/share/wine/fonts/$font" "$WINEPREFIX/drive_c/windows/Fonts/$font"
+    done
 }
 
 # Ends the prefix's wineserver and everything still running in it.
