@@ -1,4 +1,4 @@
-// ConsoleProgram: usage and messages, the rows sorted as the window sorts them, as Copy's lines or as CSV.
+// ConsoleProgram: usage and messages, the rows filtered and sorted as the window sorts them, as Copy's lines or CSV.
 #include "console/ConsoleProgram.h"
 #include "console/ConsoleText.h"
 #include "app/ConnectionFormat.h"

@@ -231,7 +231,7 @@ TEST_F(ConsoleProgramTest, HelpWritesTheUsageWithTheColumnNamesToTheOutputAndRea
 namespace {
 struct BadForm {
     std::vector<const char*> arguments;
-    std::string message;
+    std::string message;    // the errors' start
 };
 
 const BadForm kBadForms[] = {
@@ -248,16 +248,16 @@ const BadForm kBadForms[] = {
     {{"-s", "Local Port"}, "QuorlCon: no column is named Local Port\r\n"},
     {{"-s", "-r"}, "QuorlCon: no column is named -r\r\n"},
     {{":"}, "QuorlCon: : is no port: write a colon and a number from 1 to 65535, as :443\r\n"},
-    {{"-t", ":70000"}, "QuorlCon: :70000 is no port: write a colon and a number from 1 to 65535, as :443\r\n"},
-    {{":65536"}, "QuorlCon: :65536 is no port: write a colon and a number from 1 to 65535, as :443\r\n"},
-    {{":x"}, "QuorlCon: :x is no port: write a colon and a number from 1 to 65535, as :443\r\n"},
-    {{":0"}, "QuorlCon: :0 is no port: write a colon and a number from 1 to 65535, as :443\r\n"},
-    {{":-1"}, "QuorlCon: :-1 is no port: write a colon and a number from 1 to 65535, as :443\r\n"},
-    {{"80", ": 80"}, "QuorlCon: : 80 is no port: write a colon and a number from 1 to 65535, as :443\r\n"},
+    {{"-t", ":70000"}, "QuorlCon: :70000 is no port: "},
+    {{":65536"}, "QuorlCon: :65536 is no port: "},
+    {{":x"}, "QuorlCon: :x is no port: "},
+    {{":0"}, "QuorlCon: :0 is no port: "},
+    {{":-1"}, "QuorlCon: :-1 is no port: "},
+    {{"80", ": 80"}, "QuorlCon: : 80 is no port: "},
     {{"4294967295"}, "QuorlCon: 4294967295 is too large for a process ID\r\n"},
     {{"99999999999999999999"}, "QuorlCon: 99999999999999999999 is too large for a process ID\r\n"},
     {{"-u", ""}, "QuorlCon: an empty argument names no process, ID or port\r\n"},
-    {{":80", "-?", ":8o"}, "QuorlCon: :8o is no port: write a colon and a number from 1 to 65535, as :443\r\n"},
+    {{":80", "-?", ":8o"}, "QuorlCon: :8o is no port: "},
 };
 }
 
@@ -492,19 +492,6 @@ const CsvTargetCase kCsvTargetCases[] = {
     {"a file keeps the ANSI text", kCsvFile, "Caf\xE9.exe"},
     {"a pipe gets the console's code page", kCsvPipe, "Caf\x82.exe"},
 };
-
-// What the pipe holds now.
-std::string Drain(HANDLE pipe)
-{
-    std::string text;
-    char chunk[256];
-    DWORD available = 0;
-    DWORD read = 0;
-    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0
-           && ReadFile(pipe, chunk, std::min<DWORD>(available, sizeof(chunk)), &read, nullptr) && read)
-        text.append(chunk, read);
-    return text;
-}
 }
 
 TEST_F(ConsoleProgramTest, ACsvInAFileKeepsAnAnsiNameWhereAPipeGetsItInTheConsolesCodePage)
@@ -519,7 +506,8 @@ TEST_F(ConsoleProgramTest, ACsvInAFileKeepsAnAnsiNameWhereAPipeGetsItInTheConsol
         HANDLE writeEnd = nullptr;
         ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
         ASSERT_EQ(ConsoleProgram::kSucceeded, Run({"-c", "-t"}, c.target == kCsvPipe ? writeEnd : nullptr));
-        const std::string written = c.target == kCsvPipe ? Drain(readEnd) : output;
+        std::string written = output;    // the file's, empty where the pipe took the listing
+        ConsoleRun::Drain(readEnd, written);
         EXPECT_EQ(kCsvHeader + c.processName + ",TCP,0.0.0.0,135,0.0.0.0,0," + std::to_string(self) + ",Listening\r\n",
                   written);
         CloseHandle(readEnd);

@@ -18,12 +18,7 @@ public:
     std::string Read() const
     {
         std::string text;
-        char chunk[256];
-        DWORD available = 0;
-        DWORD read = 0;
-        while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0
-               && ReadFile(readEnd, chunk, std::min<DWORD>(available, sizeof(chunk)), &read, nullptr) && read)
-            text.append(chunk, read);
+        ConsoleRun::Drain(readEnd, text);
         return text;
     }
 
