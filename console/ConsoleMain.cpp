@@ -1,4 +1,4 @@
-// QuorlCon's entry point: the rows of one snapshot to standard output, in the console's code page; see ConsoleProgram.
+// QuorlCon's entry point: the rows of one snapshot to standard output, each target written as it reads right.
 #include "console/ConsoleProgram.h"
 
 int main(int argc, char** argv)

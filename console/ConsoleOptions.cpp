@@ -1,4 +1,4 @@
-// ConsoleOptions: each option a letter after - or /, in either case; -s takes the next argument as a column name.
+// ConsoleOptions: options as a letter after - or / in either case (-s then a column name); other arguments filters.
 #include "console/ConsoleOptions.h"
 #include "console/ConsoleText.h"
 #include "app/ConnectionFormat.h"
@@ -21,10 +21,15 @@ const Option kOptions[] = {
     {'?', &ConsoleOptions::help, false},
 };
 
+bool IsOption(const char* argument)
+{
+    return argument[0] == '-' || argument[0] == '/';
+}
+
 // The option that the argument names, or null.
 const Option* FindOption(const char* argument)
 {
-    if ((argument[0] != '-' && argument[0] != '/') || argument[1] == '\0' || argument[2] != '\0')
+    if (argument[1] == '\0' || argument[2] != '\0')
         return nullptr;
     char letter = argument[1] >= 'A' && argument[1] <= 'Z' ? static_cast<char>(argument[1] - 'A' + 'a') : argument[1];
     for (const Option& option : kOptions) {
@@ -38,18 +43,47 @@ const Option* FindOption(const char* argument)
 ConsoleOptions::Outcome ConsoleOptions::Parse(int count, const char* const* arguments)
 {
     for (int at = 0; at < count; ++at) {
-        const Option* option = FindOption(arguments[at]);
-        if (!option)
-            return Fail(IDS_CONSOLE_UNKNOWN_OPTION, arguments[at]);
-        this->*option->flag = 1;
-        if (!option->takesColumn)
-            continue;
-        if (at + 1 == count)
-            return Fail(IDS_CONSOLE_MISSING_COLUMN, arguments[at]);
-        if (!ReadColumn(arguments[++at]))
-            return Fail(IDS_CONSOLE_UNKNOWN_COLUMN, arguments[at]);
+        const int read = IsOption(arguments[at]) ? ReadOption(count, arguments, at) : ReadFilter(arguments[at]);
+        if (!read)
+            return kUsageError;
     }
     return help ? kHelp : kList;
+}
+
+bool ConsoleOptions::Lists(const ConnectionRecord& row) const
+{
+    if (filters.empty())
+        return true;
+    for (const ConsoleFilter& filter : filters) {
+        if (filter.Selects(row))
+            return true;
+    }
+    return false;
+}
+
+// Reads the option at the position and, for -s, the column name after it, which the position then points at.
+int ConsoleOptions::ReadOption(int count, const char* const* arguments, int& at)
+{
+    const Option* option = FindOption(arguments[at]);
+    if (!option)
+        return Fail(IDS_CONSOLE_UNKNOWN_OPTION, arguments[at]);
+    this->*option->flag = 1;
+    if (!option->takesColumn)
+        return 1;
+    if (at + 1 == count)
+        return Fail(IDS_CONSOLE_MISSING_COLUMN, arguments[at]);
+    ++at;
+    return ReadColumn(arguments[at]) || Fail(IDS_CONSOLE_UNKNOWN_COLUMN, arguments[at]);
+}
+
+int ConsoleOptions::ReadFilter(const char* argument)
+{
+    ConsoleFilter filter;
+    const UINT failure = filter.Read(argument);
+    if (failure)
+        return Fail(failure, argument);
+    filters.push_back(filter);
+    return 1;
 }
 
 int ConsoleOptions::ReadColumn(const char* name)
@@ -63,9 +97,9 @@ int ConsoleOptions::ReadColumn(const char* name)
     return 0;
 }
 
-ConsoleOptions::Outcome ConsoleOptions::Fail(UINT id, const char* argument)
+int ConsoleOptions::Fail(UINT id, const char* argument)
 {
     errorId = id;
     errorArgument = argument;
-    return kUsageError;
+    return 0;
 }

@@ -1,20 +1,24 @@
-// ConsoleOptions: the console program's command line, read through a table of its options.
+// ConsoleOptions: the console program's command line, read through a table of its options, and its filters.
 #pragma once
+#include "console/ConsoleFilter.h"
 #include <windows.h>
 #include <string>
+#include <vector>
 
 class ConsoleOptions {
 public:
     enum Outcome { kList, kHelp, kUsageError };
 
-    // Reads the arguments that follow the program's name. A usage error leaves its text's id and argument in
-    // errorId and errorArgument.
+    // Reads the arguments that follow the program's name: those that start with - or / as options, the others as
+    // filters. A usage error leaves its text's id and argument in errorId and errorArgument.
     Outcome Parse(int count, const char* const* arguments);
     int ShowsTcp() const { return tcp || !udp; }
     int ShowsUdp() const { return udp || !tcp; }
     // Without -s the window's first order, UDP first (column 1 descending); -s sorts as a first header click does,
-    // ascending; -r turns either round.
+    // ascending; -r sorts the other way.
     int Ascending() const { return sorted != reverse; }
+    // Whether the row is listed: some filter selects it, or there is none.
+    bool Lists(const ConnectionRecord& row) const;
 
     int tcp = 0;
     int udp = 0;
@@ -24,11 +28,15 @@ public:
     int help = 0;
     int sorted = 0;
     int sortColumn = 1;
+    std::vector<ConsoleFilter> filters;
     UINT errorId = 0;
     std::string errorArgument;
 
 private:
-    Outcome Fail(UINT id, const char* argument);
+    int ReadOption(int count, const char* const* arguments, int& at);
+    int ReadFilter(const char* argument);
     // Reads a column name into sortColumn; 0 when no column has that name.
     int ReadColumn(const char* name);
+    // Keeps the usage error's text id and argument; answers 0.
+    int Fail(UINT id, const char* argument);
 };

@@ -1,4 +1,4 @@
-// ConsoleProgram: usage and messages, the rows sorted as the window sorts them, as Copy's lines or as CSV.
+// ConsoleProgram: usage and messages, the rows filtered and sorted as the window sorts them, as Copy's lines or CSV.
 #include "console/ConsoleProgram.h"
 #include "console/ConsoleText.h"
 #include "app/ConnectionFormat.h"
@@ -29,14 +29,17 @@ void SortRows(std::vector<const ConnectionRecord*>& rows, int column, int ascend
     });
 }
 
-// The rows in the window's order: that of its first refresh (ties in the tables' order), then, for -s or -r, that
-// of a header click, which sorts the list as it stands, so tied rows stay as the first refresh left them.
-std::vector<const ConnectionRecord*> SortedRows(const std::vector<ConnectionRecord>& records,
+// The rows that the filters select, in the window's order: that of its first refresh (ties in the tables' order),
+// then, for -s or -r, that of a header click, which sorts the list as it stands, so tied rows stay as the first
+// refresh left them.
+std::vector<const ConnectionRecord*> ListedRows(const std::vector<ConnectionRecord>& records,
                                                 const ConsoleOptions& options)
 {
     std::vector<const ConnectionRecord*> rows;
-    for (const ConnectionRecord& record : records)
-        rows.push_back(&record);
+    for (const ConnectionRecord& record : records) {
+        if (options.Lists(record))
+            rows.push_back(&record);
+    }
     SortRows(rows, kFirstSortColumn, 0);
     if (options.sorted || options.reverse)
         SortRows(rows, options.sortColumn, options.Ascending());
@@ -75,7 +78,7 @@ int ConsoleProgram::Run(int count, const char* const* arguments)
     ConsoleOptions options;
     switch (options.Parse(count, arguments)) {
     case ConsoleOptions::kHelp:
-        return WriteUsage(output) ? kSucceeded : kOutputFailed;
+        return WriteUsage(output) ? kSucceeded : ReportWriteFailure();
     case ConsoleOptions::kUsageError:
         errors.Write(ConsoleText::Format(options.errorId, options.errorArgument));
         WriteUsage(errors);
@@ -93,7 +96,8 @@ int ConsoleProgram::Start()
     return started;
 }
 
-// Starts, takes the snapshot and writes its rows; nothing is written to the output unless every table was read.
+// Starts, takes the snapshot and writes the rows the filters select; nothing is written to the output unless every
+// table was read, nor when filters select no row. The exit code follows the precedence ExitCode gives.
 int ConsoleProgram::List(const ConsoleOptions& options)
 {
     if (!Start()) {
@@ -102,10 +106,15 @@ int ConsoleProgram::List(const ConsoleOptions& options)
     }
     if (!snapshot.Take(options.ShowsTcp(), options.ShowsUdp(), options.fullPath))
         return ReportUnreadTables();
-    if (WriteRows(options))
-        return kSucceeded;
-    errors.Write(ConsoleText::Format(IDS_CONSOLE_WRITE_FAILED, std::to_string(output.error)));
-    return kOutputFailed;
+    const std::vector<const ConnectionRecord*> rows = ListedRows(snapshot.records, options);
+    const bool noMatch = rows.empty() && !options.filters.empty();
+    const int written = noMatch || WriteRows(rows, options);
+    const int ownersMissing = ReportOwnersMissing();
+    if (!written)
+        return ReportWriteFailure();
+    if (ownersMissing)
+        return kOwnersMissing;
+    return noMatch ? kNoMatch : kSucceeded;
 }
 
 int ConsoleProgram::WriteUsage(ConsoleWriter& writer)
@@ -127,9 +136,28 @@ int ConsoleProgram::ReportUnreadTables()
     return kTablesUnread;
 }
 
-int ConsoleProgram::WriteRows(const ConsoleOptions& options)
+// Says which tables were read without their owners; answers how many.
+int ConsoleProgram::ReportOwnersMissing()
 {
-    std::vector<const ConnectionRecord*> rows = SortedRows(snapshot.records, options);
+    int missing = 0;
+    for (const ProtocolName& protocol : kProtocols) {
+        if (snapshot.WithoutOwners(protocol.protocol)) {
+            errors.Write(ConsoleText::Format(IDS_CONSOLE_OWNERS_MISSING, protocol.name));
+            ++missing;
+        }
+    }
+    return missing;
+}
+
+// Says that the output could not be written, with the system's code.
+int ConsoleProgram::ReportWriteFailure()
+{
+    errors.Write(ConsoleText::Format(IDS_CONSOLE_WRITE_FAILED, std::to_string(output.error)));
+    return kOutputFailed;
+}
+
+int ConsoleProgram::WriteRows(const std::vector<const ConnectionRecord*>& rows, const ConsoleOptions& options)
+{
     return options.csv ? WriteCsv(rows) : WriteLines(rows);
 }
 

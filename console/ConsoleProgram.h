@@ -6,7 +6,17 @@
 
 class ConsoleProgram {
 public:
-    enum ExitCode { kSucceeded = 0, kTablesUnread = 1, kUsageError = 2, kOutputFailed = 3 };
+    // Where several hold, a usage error and unread tables end the run before anything is written; then an output
+    // that failed goes before owners missing, and that before no match (a filter finds no row whose owner is
+    // unknown).
+    enum ExitCode {
+        kSucceeded = 0,
+        kTablesUnread = 1,
+        kUsageError = 2,
+        kOutputFailed = 3,
+        kNoMatch = 4,          // filters were given and no row matched them
+        kOwnersMissing = 5,    // a table was read without its owners; its rows were written
+    };
 
     // Rows and the usage go to output, messages to errors; texts are converted as ConsoleWriter says.
     ConsoleProgram(ProcessInspector& processes, HANDLE output, HANDLE errors, UINT textCodePage,
@@ -27,7 +37,9 @@ private:
     int List(const ConsoleOptions& options);
     int WriteUsage(ConsoleWriter& writer);
     int ReportUnreadTables();
-    int WriteRows(const ConsoleOptions& options);
+    int ReportOwnersMissing();
+    int ReportWriteFailure();
+    int WriteRows(const std::vector<const ConnectionRecord*>& rows, const ConsoleOptions& options);
     int WriteLines(const std::vector<const ConnectionRecord*>& rows);
     int WriteCsv(const std::vector<const ConnectionRecord*>& rows);
 

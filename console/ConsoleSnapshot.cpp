@@ -13,9 +13,11 @@ int ConsoleSnapshot::Take(int tcp, int udp, int pathNames)
     fullPath = pathNames;
     processes.RefreshProcessList();
     processes.BeginLookups();
-    unread[kProtocolTcp] = tcp && !(EnumTcpTables() & kTablesRead);
-    unread[kProtocolUdp] = udp && !(EnumUdpTables() & kTablesRead);
+    outcome[kProtocolTcp] = tcp ? EnumTcpTables() : 0;
+    outcome[kProtocolUdp] = udp ? EnumUdpTables() : 0;
     processes.EndLookups();
+    unread[kProtocolTcp] = tcp && !(outcome[kProtocolTcp] & kTablesRead);
+    unread[kProtocolUdp] = udp && !(outcome[kProtocolUdp] & kTablesRead);
     return !unread[kProtocolTcp] && !unread[kProtocolUdp];
 }
 

@@ -15,6 +15,8 @@ public:
     // its plain table when that reported no entry, the owners looked up in one batch and named by file name or, with
     // fullPath, by full path. Answers 1 when every table asked for was read; else 0, with unread set.
     int Take(int tcp, int udp, int fullPath);
+    // Whether a protocol's rows came from its plain table, so that none names its owner.
+    int WithoutOwners(int protocol) const { return (outcome[protocol] & kTablesWithoutOwners) != 0; }
 
     void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort, DWORD processId,
                     DWORD state) override;
@@ -22,6 +24,7 @@ public:
 
     std::vector<ConnectionRecord> records;   // in the tables' order, TCP first
     int unread[2] = {};                      // by protocol (kProtocolTcp, kProtocolUdp): asked for, not read
+    int outcome[2] = {};                     // by protocol: what its enumeration answered, 0 when not asked for
 
 private:
     void Add(DWORD processId, ConnectionRecord record);

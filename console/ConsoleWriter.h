@@ -1,23 +1,41 @@
-// ConsoleWriter: texts written whole to one standard handle through WriteFile, in the console's code page.
+// ConsoleWriter: texts written whole to one standard handle, each kind of target in the form that it reads right.
 #pragma once
 #include <windows.h>
 #include <string>
 
 class ConsoleWriter {
 public:
-    // Texts come in textCodePage; where outputCodePage is known (not 0) and differs, they are converted to it.
+    // The system functions it calls take the headers' own types; tests put substitutes in the fields below.
+    using GetConsoleModeFn = decltype(&::GetConsoleMode);
+    using GetFileTypeFn = decltype(&::GetFileType);
+    using WriteFileFn = decltype(&::WriteFile);
+    using WriteConsoleWFn = decltype(&::WriteConsoleW);
+
+    // Texts come in textCodePage. A console gets them as UTF-16, a disk file as they are, anything else (a pipe) in
+    // outputCodePage where that is known (not 0) and differs.
     ConsoleWriter(HANDLE handle, UINT textCodePage, UINT outputCodePage);
     // Writes all of the text and answers 1; answers 0 when this write or an earlier one failed, and then writes
     // nothing more.
     int Write(const std::string& text);
 
     DWORD error = 0;    // the system's code of the failed write, 0 while none failed
+    GetConsoleModeFn getConsoleMode;
+    GetFileTypeFn getFileType;
+    WriteFileFn writeFile;
+    WriteConsoleWFn writeConsoleW;
 
 private:
+    // Where the handle leads, found at the first write.
+    enum Target { kUnknown, kConsole, kDiskFile, kOtherFile };
+
+    Target FindTarget();
+    int WriteToConsole(const std::string& text);
+    int WriteToFile(const std::string& bytes);
+    std::wstring Widen(const std::string& text) const;
     std::string Convert(const std::string& text) const;
-    int WriteAll(const char* bytes, DWORD length);
 
     HANDLE handle;
     UINT textCodePage;
     UINT outputCodePage;
+    Target target = kUnknown;
 };

@@ -318,14 +318,15 @@ int NetTableSource::EnumUdpTables()
 }
 
 // The owner table, else the plain one whenever the owner table reported no entry (missing, failed or empty); answers
-// kTablesRead when either was read whole and kTablesFailed when either could not be read.
+// kTablesRead when either was read whole, kTablesFailed when either could not be read and kTablesWithoutOwners when
+// the plain table gave rows.
 int NetTableSource::EnumOwnersElsePlain(int (NetTableSource::*owners)(), int (NetTableSource::*plain)())
 {
     if ((this->*owners)() > 0)
         return kTablesRead;
     const int ownersFlag = TablesFlag(lastRead);
-    (this->*plain)();
-    return ownersFlag | TablesFlag(lastRead);
+    const int plainRows = (this->*plain)();
+    return ownersFlag | TablesFlag(lastRead) | (plainRows > 0 ? kTablesWithoutOwners : 0);
 }
 
 // Deletes the TCP connections matching the criteria (0 matches anything); answers how many the system deleted, or

@@ -28,8 +28,9 @@ public:
     enum { kTableUnread = -1 };
     // How the last enumeration went: no function to read its table, the table read whole, or not read.
     enum TableRead { kReadNothing, kReadWhole, kReadFailed };
-    // What EnumTcpTables and EnumUdpTables answer, as flags: a table was read whole; a read failed.
-    enum { kTablesRead = 1, kTablesFailed = 2 };
+    // What EnumTcpTables and EnumUdpTables answer, as flags: a table was read whole; a read failed; rows came from
+    // the plain table, so without their owners.
+    enum { kTablesRead = 1, kTablesFailed = 2, kTablesWithoutOwners = 4 };
 
     NetTableSource();
     virtual ~NetTableSource();

@@ -53,6 +53,10 @@
 #define IDS_CONSOLE_NO_IP_HELPER    25
 #define IDS_CONSOLE_TABLE_REFUSED   26
 #define IDS_CONSOLE_WRITE_FAILED    27
+#define IDS_CONSOLE_BAD_PORT        48
+#define IDS_CONSOLE_BAD_PROCESS_ID  49
+#define IDS_CONSOLE_EMPTY_FILTER    50
+#define IDS_CONSOLE_OWNERS_MISSING  51
 
 // The maker's name and web addresses, shown in the caption, the About box and the version block.
 #define QUORL_AUTHOR          "The Quorl team"

@@ -6,17 +6,6 @@ namespace {
 const DWORD kTimeout = 60000;
 const DWORD kPollInterval = 20;
 
-// Appends what the pipe holds now, so that the program never waits on a full pipe.
-void Drain(HANDLE pipe, std::string& text)
-{
-    char chunk[4096];
-    DWORD available = 0;
-    DWORD read = 0;
-    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0
-           && ReadFile(pipe, chunk, available < sizeof(chunk) ? available : sizeof(chunk), &read, nullptr) && read)
-        text.append(chunk, read);
-}
-
 void CloseIfOpen(HANDLE handle)
 {
     if (handle && handle != INVALID_HANDLE_VALUE)
@@ -33,6 +22,16 @@ HANDLE ConsoleRun::TemporaryFile(BOOL inheritable)
     SECURITY_ATTRIBUTES attributes = {sizeof(attributes), nullptr, inheritable};
     return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                        &attributes, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
+void ConsoleRun::Drain(HANDLE pipe, std::string& text)
+{
+    char chunk[4096];
+    DWORD available = 0;
+    DWORD read = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0
+           && ReadFile(pipe, chunk, available < sizeof(chunk) ? available : sizeof(chunk), &read, nullptr) && read)
+        text.append(chunk, read);
 }
 
 std::string ConsoleRun::ReadFromStart(HANDLE file)

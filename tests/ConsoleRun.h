@@ -16,6 +16,8 @@ public:
     static HANDLE TemporaryFile(BOOL inheritable);
     // Everything the file holds, read from its start.
     static std::string ReadFromStart(HANDLE file);
+    // Appends what the pipe holds now, so that its writer never waits on a full pipe.
+    static void Drain(HANDLE pipe, std::string& text);
 
     DWORD exitCode = 0;
     std::string output;

@@ -13,7 +13,7 @@ DWORD Octets(BYTE a, BYTE b, BYTE c, BYTE d)
 
 ConsoleFixture::FakedProgram::FakedProgram(ProcessInspector& processes, HANDLE output, HANDLE errors,
                                            const Setup& setup)
-    : ConsoleProgram(processes, output, errors, CP_ACP, 0), setup(setup)
+    : ConsoleProgram(processes, output, errors, setup.textCodePage, setup.outputCodePage), setup(setup)
 {
 }
 
@@ -41,7 +41,7 @@ int ConsoleFixture::Run(const std::vector<const char*>& arguments, HANDLE output
     int exitCode;
     {
         FakedProgram program(inspector, outputHandle ? outputHandle : outputFile, errorFile,
-                             {&tables, bindings, ipHelperLoaded});
+                             {&tables, bindings, ipHelperLoaded, textCodePage, outputCodePage});
         exitCode = program.Run(static_cast<int>(arguments.size()), arguments.data());
     }
     output = ConsoleRun::ReadFromStart(outputFile);

@@ -8,11 +8,14 @@
 
 class ConsoleFixture : public FakePsapiFixture {
 protected:
-    // How the program's start leaves the tables: the fakes bound, and IP Helper loaded or not.
+    // How the program's start leaves the tables (the fakes bound, and IP Helper loaded or not) and the code pages it
+    // writes with.
     struct Setup {
         FakeTables* tables;
         int bindings;
         bool ipHelperLoaded;
+        UINT textCodePage;
+        UINT outputCodePage;
     };
 
     // The program with the fakes bound once it has started, as a test can bind them only after Start.
@@ -32,6 +35,8 @@ protected:
     FakeTables tables;
     int bindings = kExtended | kPlain;
     bool ipHelperLoaded = true;
+    UINT textCodePage = CP_ACP;
+    UINT outputCodePage = 0;
     std::string output;
     std::string errors;
 };

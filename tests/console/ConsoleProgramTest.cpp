@@ -1,4 +1,4 @@
-// The console program over fake tables: Copy's lines, each option and its bad forms, CSV quoting and the exit codes.
+// The console program over fake tables: Copy's lines, each option, filter and bad form, CSV quoting, the exit codes.
 #include "console/ConsoleFixture.h"
 #include "ConsoleRun.h"
 #include "CsvRecords.h"
@@ -39,11 +39,13 @@ const char kFiveRows[] =
     "                    TCP  10.0.0.2        1049   10.0.0.5        110    888   Established\r\n"
     "                    TCP  0.0.0.0         136    0.0.0.0         0      123456 Listening\r\n";
 
-// The local ports of the listing's lines, in their order.
+// The local ports of the listing's lines, in their order; none where nothing was written.
 std::vector<std::string> LocalPorts(const std::string& text)
 {
     ClipboardListing listing;
     std::vector<std::string> ports;
+    if (text.empty())
+        return ports;
     EXPECT_EQ("", listing.Parse(text));
     for (const CopiedLine& line : listing.Lines())
         ports.push_back(line.localPort);
@@ -67,10 +69,13 @@ TEST_F(ConsoleProgramTest, WithoutOptionsItWritesCopysLinesUdpFirstTiesInTableOr
     EXPECT_EQ("", errors);
 }
 
-TEST_F(ConsoleProgramTest, WithoutOwnerTablesThePlainTablesServeWithoutOwners)
+TEST_F(ConsoleProgramTest, WithoutOwnerTablesThePlainTablesServeWithoutOwnersAndItSaysSo)
 {
     bindings = kPlain;
-    EXPECT_EQ(ConsoleProgram::kSucceeded, Run({}));
+    EXPECT_EQ(ConsoleProgram::kOwnersMissing, Run({}));
+    EXPECT_EQ("QuorlCon: the TCP table was read without its owners\r\n"
+              "QuorlCon: the UDP table was read without its owners\r\n",
+              errors);
     ClipboardListing listing;
     ASSERT_EQ("", listing.Parse(output));
     ASSERT_EQ(5u, listing.Lines().size());
@@ -226,7 +231,7 @@ TEST_F(ConsoleProgramTest, HelpWritesTheUsageWithTheColumnNamesToTheOutputAndRea
 namespace {
 struct BadForm {
     std::vector<const char*> arguments;
-    std::string message;
+    std::string message;    // the errors' start
 };
 
 const BadForm kBadForms[] = {
@@ -234,16 +239,25 @@ const BadForm kBadForms[] = {
     {{"-t", "/Q"}, "QuorlCon: unknown option /Q\r\n"},
     {{"-tu"}, "QuorlCon: unknown option -tu\r\n"},
     {{"--t"}, "QuorlCon: unknown option --t\r\n"},
-    {{"t"}, "QuorlCon: unknown option t\r\n"},
     {{"-"}, "QuorlCon: unknown option -\r\n"},
     {{"/"}, "QuorlCon: unknown option /\r\n"},
-    {{"-c", "extra"}, "QuorlCon: unknown option extra\r\n"},
     {{"-x", "-?"}, "QuorlCon: unknown option -x\r\n"},
     {{"-s"}, "QuorlCon: -s needs a column name\r\n"},
     {{"-r", "/S"}, "QuorlCon: /S needs a column name\r\n"},
     {{"-s", "port"}, "QuorlCon: no column is named port\r\n"},
     {{"-s", "Local Port"}, "QuorlCon: no column is named Local Port\r\n"},
     {{"-s", "-r"}, "QuorlCon: no column is named -r\r\n"},
+    {{":"}, "QuorlCon: : is no port: write a colon and a number from 1 to 65535, as :443\r\n"},
+    {{"-t", ":70000"}, "QuorlCon: :70000 is no port: "},
+    {{":65536"}, "QuorlCon: :65536 is no port: "},
+    {{":x"}, "QuorlCon: :x is no port: "},
+    {{":0"}, "QuorlCon: :0 is no port: "},
+    {{":-1"}, "QuorlCon: :-1 is no port: "},
+    {{"80", ": 80"}, "QuorlCon: : 80 is no port: "},
+    {{"4294967295"}, "QuorlCon: 4294967295 is too large for a process ID\r\n"},
+    {{"99999999999999999999"}, "QuorlCon: 99999999999999999999 is too large for a process ID\r\n"},
+    {{"-u", ""}, "QuorlCon: an empty argument names no process, ID or port\r\n"},
+    {{":80", "-?", ":8o"}, "QuorlCon: :8o is no port: "},
 };
 }
 
@@ -317,11 +331,12 @@ const RefusedCase kRefusedCases[] = {
     {{}, true, "QuorlCon: the output could not be written (error 5)\r\n"},
     {{"-c"}, true, "QuorlCon: the output could not be written (error 5)\r\n"},
     {{"-u"}, false, "QuorlCon: the output could not be written (error 6)\r\n"},
-    {{"-?"}, true, ""},
+    {{"-?"}, true, "QuorlCon: the output could not be written (error 5)\r\n"},
+    {{"/?"}, false, "QuorlCon: the output could not be written (error 6)\r\n"},
 };
 }
 
-TEST_F(ConsoleProgramTest, AnOutputThatRefusesWritesEndsWithExit3AndTheSystemsErrorCode)
+TEST_F(ConsoleProgramTest, AnOutputThatRefusesListingOrUsageEndsWithExit3AndTheSystemsErrorCode)
 {
     for (const RefusedCase& c : kRefusedCases) {
         SCOPED_TRACE(c.errors);
@@ -331,5 +346,171 @@ TEST_F(ConsoleProgramTest, AnOutputThatRefusesWritesEndsWithExit3AndTheSystemsEr
         EXPECT_EQ(c.errors, errors);
         if (c.readOnlyFile)
             CloseHandle(refusing);
+    }
+}
+
+namespace {
+// The five rows, and two of this process, named by the fake module path: a listener on 8080 and, owned by 888, a
+// connection to it from port 50000. The order without options: 53 500 135 1049 136 8080 50000.
+class ConsoleFilterTest : public ConsoleProgramTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleProgramTest::SetUp();
+        fake.modulePath = "C:\\Program Files\\Tools\\Web Server.exe";
+        tables.tcp.push_back(Tcp(MIB_TCP_STATE_LISTEN, Octets(127, 0, 0, 1), 8080, Octets(0, 0, 0, 0), 0, self));
+        tables.tcp.push_back(Tcp(MIB_TCP_STATE_ESTAB, Octets(127, 0, 0, 1), 50000, Octets(127, 0, 0, 1), 8080, 888));
+    }
+};
+
+struct FilterCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    std::vector<std::string> ports;
+};
+
+const FilterCase kFilterCases[] = {
+    {"a process ID", {"888"}, {"1049", "50000"}},
+    {"ID 0, the idle process", {"0"}, {"53"}},
+    {"an ID with leading zeros", {"00888"}, {"1049", "50000"}},
+    {"a local port", {":135"}, {"135"}},
+    {"a remote port", {":110"}, {"1049"}},
+    {"a port at either end", {":8080"}, {"8080", "50000"}},
+    {"a file name without .exe, in another case", {"web server"}, {"8080"}},
+    {"a file name with .exe, in another case", {"WEB SERVER.EXE"}, {"8080"}},
+    {"a file name that has no extension", {"system"}, {"135"}},
+    {"a file name while -p names owners by path", {"-p", "Web Server"}, {"8080"}},
+    {"any of several filters", {"system", ":53", "888"}, {"53", "135", "1049", "50000"}},
+    {"a row that two filters match, listed once", {":8080", "web server"}, {"8080", "50000"}},
+    {"with -t", {"-t", "0", ":8080"}, {"8080", "50000"}},
+    {"with -u", {"/U", "0", "system"}, {"53"}},
+    {"with -r: TCP first", {"-r", "888", ":53"}, {"1049", "50000", "53"}},
+    {"with -s and -r, filters before them", {"888", ":8080", "-s", "localport", "-r"}, {"50000", "8080", "1049"}},
+};
+}
+
+TEST_F(ConsoleFilterTest, AnIdAPortOrAFileNameSelectsItsRowsAndFiltersCombineWithTheOptions)
+{
+    for (const FilterCase& c : kFilterCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ConsoleProgram::kSucceeded, Run(c.arguments));
+        EXPECT_EQ(c.ports, LocalPorts(output));
+        EXPECT_EQ("", errors);
+    }
+}
+
+TEST_F(ConsoleFilterTest, CsvListsTheHeaderAndTheSelectedRecordsOnly)
+{
+    ASSERT_EQ(ConsoleProgram::kSucceeded, Run({"-c", "-p", "web server.exe"}));
+    EXPECT_EQ(kCsvHeader + std::string("\"C:\\Program Files\\Tools\\Web Server.exe\",TCP,127.0.0.1,8080,0.0.0.0,0,")
+                  + std::to_string(self) + ",Listening\r\n",
+              output);
+}
+
+namespace {
+const std::vector<const char*> kNoMatchCases[] = {
+    {"77"},
+    {":9"},
+    {"nothing.exe"},
+    {"web"},
+    {"web server.ex"},
+    {"Server.exe"},
+    {"C:\\Program Files\\Tools\\Web Server.exe"},
+    {"-u", "system"},
+    {"-t", ":53"},
+    {"-c", "extra"},
+    {"4294967294"},
+};
+}
+
+TEST_F(ConsoleFilterTest, FiltersThatSelectNoRowWriteNothingNotEvenTheCsvHeaderAndExit4)
+{
+    for (const std::vector<const char*>& arguments : kNoMatchCases) {
+        SCOPED_TRACE(arguments.back());
+        EXPECT_EQ(ConsoleProgram::kNoMatch, Run(arguments));
+        EXPECT_EQ("", output);
+        EXPECT_EQ("", errors);
+    }
+}
+
+namespace {
+struct OwnersCase {
+    const char* name;
+    int bindings;
+    bool tcpOwnersFail;
+    bool udpOwnersFail;
+    std::vector<const char*> arguments;
+    bool outputRefused;
+    int exitCode;
+    std::string errors;
+    std::vector<std::string> ports;
+};
+
+const char kTcpWithoutOwners[] = "QuorlCon: the TCP table was read without its owners\r\n";
+const char kUdpWithoutOwners[] = "QuorlCon: the UDP table was read without its owners\r\n";
+
+const OwnersCase kOwnersCases[] = {
+    {"the TCP owner table fails", kExtended | kPlain, true, false, {}, false, ConsoleProgram::kOwnersMissing,
+     kTcpWithoutOwners, {"53", "500", "135", "1049", "136"}},
+    {"the XP owner tables fail", kAllocate | kPlain, true, true, {"-u"}, false, ConsoleProgram::kOwnersMissing,
+     kUdpWithoutOwners, {"53", "500"}},
+    {"the UDP owner table fails, TCP asked for", kExtended | kPlain, false, true, {"-t"}, false,
+     ConsoleProgram::kSucceeded, "", {"135", "1049", "136"}},
+    {"a port still matches", kExtended | kPlain, true, false, {":135"}, false, ConsoleProgram::kOwnersMissing,
+     kTcpWithoutOwners, {"135"}},
+    {"owners missing go before no match", kExtended | kPlain, true, false, {"system"}, false,
+     ConsoleProgram::kOwnersMissing, kTcpWithoutOwners, {}},
+    {"an output that fails goes before owners missing", kPlain, false, false, {"-t"}, true,
+     ConsoleProgram::kOutputFailed,
+     std::string(kTcpWithoutOwners) + "QuorlCon: the output could not be written (error 6)\r\n", {}},
+};
+}
+
+TEST_F(ConsoleProgramTest, RowsReadWithoutTheirOwnersAreListedSaidToLackThemAndExit5)
+{
+    for (const OwnersCase& c : kOwnersCases) {
+        SCOPED_TRACE(c.name);
+        bindings = c.bindings;
+        tables.tcpOwnersFail = c.tcpOwnersFail;
+        tables.udpOwnersFail = c.udpOwnersFail;
+        EXPECT_EQ(c.exitCode, Run(c.arguments, c.outputRefused ? INVALID_HANDLE_VALUE : nullptr));
+        EXPECT_EQ(c.errors, errors);
+        EXPECT_EQ(c.ports, LocalPorts(output));
+    }
+}
+
+namespace {
+enum CsvTarget { kCsvFile, kCsvPipe };
+
+struct CsvTargetCase {
+    const char* name;
+    CsvTarget target;
+    std::string processName;
+};
+
+const CsvTargetCase kCsvTargetCases[] = {
+    {"a file keeps the ANSI text", kCsvFile, "Caf\xE9.exe"},
+    {"a pipe gets the console's code page", kCsvPipe, "Caf\x82.exe"},
+};
+}
+
+TEST_F(ConsoleProgramTest, ACsvInAFileKeepsAnAnsiNameWhereAPipeGetsItInTheConsolesCodePage)
+{
+    textCodePage = 1252;
+    outputCodePage = 850;
+    fake.modulePath = "C:\\Tools\\Caf\xE9.exe";
+    tables.tcp = {Tcp(MIB_TCP_STATE_LISTEN, Octets(0, 0, 0, 0), 135, Octets(0, 0, 0, 0), 0, self)};
+    for (const CsvTargetCase& c : kCsvTargetCases) {
+        SCOPED_TRACE(c.name);
+        HANDLE readEnd = nullptr;
+        HANDLE writeEnd = nullptr;
+        ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+        ASSERT_EQ(ConsoleProgram::kSucceeded, Run({"-c", "-t"}, c.target == kCsvPipe ? writeEnd : nullptr));
+        std::string written = output;    // the file's, empty where the pipe took the listing
+        ConsoleRun::Drain(readEnd, written);
+        EXPECT_EQ(kCsvHeader + c.processName + ",TCP,0.0.0.0,135,0.0.0.0,0," + std::to_string(self) + ",Listening\r\n",
+                  written);
+        CloseHandle(readEnd);
+        CloseHandle(writeEnd);
     }
 }

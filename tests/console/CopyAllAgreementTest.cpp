@@ -67,16 +67,18 @@ protected:
         };
     }
 
-    std::string ConsoleOutput(const std::vector<const char*>& arguments)
+    // What the console writes for the arguments; it is to end with the exit code and say the errors.
+    std::string ConsoleOutput(const std::vector<const char*>& arguments, int exitCode = ConsoleProgram::kSucceeded,
+                              const std::string& expectedErrors = "")
     {
         HANDLE output = ConsoleRun::TemporaryFile(FALSE);
         HANDLE errors = ConsoleRun::TemporaryFile(FALSE);
         {
             WindowFakesProgram program(output, errors);
-            EXPECT_EQ(ConsoleProgram::kSucceeded, program.Run(static_cast<int>(arguments.size()), arguments.data()));
+            EXPECT_EQ(exitCode, program.Run(static_cast<int>(arguments.size()), arguments.data()));
         }
         std::string text = ConsoleRun::ReadFromStart(output);
-        EXPECT_EQ("", ConsoleRun::ReadFromStart(errors));
+        EXPECT_EQ(expectedErrors, ConsoleRun::ReadFromStart(errors));
         CloseHandle(output);
         CloseHandle(errors);
         return text;
@@ -110,7 +112,7 @@ TEST_F(CopyAllAgreement, TheConsoleWritesExactlyWhatCopyAllCopiesForTheSameSnaps
     }
 }
 
-TEST_F(CopyAllAgreement, WithoutOwnerTablesBothListThePlainTablesAlike)
+TEST_F(CopyAllAgreement, WithoutOwnerTablesBothListThePlainTablesAlikeAndTheConsoleSaysSo)
 {
     fakeSystem.plainTcp = fakeSystem.ownerTcp;
     fakeSystem.plainUdp = fakeSystem.ownerUdp;
@@ -118,5 +120,7 @@ TEST_F(CopyAllAgreement, WithoutOwnerTablesBothListThePlainTablesAlike)
     fakeSystem.ownerUdp.clear();
     std::string copied = WindowCopyAll(kAgreementCases[0]);
     ASSERT_NE("", copied);
-    EXPECT_EQ(copied, ConsoleOutput({}));
+    EXPECT_EQ(copied, ConsoleOutput({}, ConsoleProgram::kOwnersMissing,
+                                    "QuorlCon: the TCP table was read without its owners\r\n"
+                                    "QuorlCon: the UDP table was read without its owners\r\n"));
 }

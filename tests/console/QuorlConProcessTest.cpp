@@ -84,12 +84,15 @@ TEST(QuorlConProcess, CsvThroughAPipeParsesIntoTheTitlesAndTheListenersRecord)
     EXPECT_EQ(1, found) << run.output;
 }
 
-TEST(QuorlConProcess, APipeClosedByItsReaderEndsItWithExit3AndNoCrash)
+TEST(QuorlConProcess, APipeClosedByItsReaderEndsAListingOrTheHelpWithExit3AndNoCrash)
 {
-    ConsoleRun run;
-    ASSERT_TRUE(run.Run("QuorlCon.exe", "", ConsoleRun::kClosedPipe)) << "QuorlCon.exe did not end";
-    EXPECT_EQ(3u, run.exitCode) << run.errors;
-    EXPECT_EQ(0u, run.errors.rfind("QuorlCon: the output could not be written (error ", 0)) << run.errors;
+    for (const char* arguments : {"", "/?"}) {
+        SCOPED_TRACE(arguments);
+        ConsoleRun run;
+        ASSERT_TRUE(run.Run("QuorlCon.exe", arguments, ConsoleRun::kClosedPipe)) << "QuorlCon.exe did not end";
+        EXPECT_EQ(3u, run.exitCode) << run.errors;
+        EXPECT_EQ(0u, run.errors.rfind("QuorlCon: the output could not be written (error ", 0)) << run.errors;
+    }
 }
 
 namespace {
@@ -115,7 +118,8 @@ TEST(QuorlConProcess, HelpGoesToTheOutputWithExit0AndABadOptionsUsageToTheErrors
         EXPECT_EQ(c.exitCode, run.exitCode);
         const std::string& usage = c.usageOnOutput ? run.output : run.errors;
         const std::string& other = c.usageOnOutput ? run.errors : run.output;
-        EXPECT_NE(std::string::npos, usage.find("Usage: QuorlCon [-t] [-u] [-p] [-c] [-s COLUMN] [-r] [-?]\r\n"));
+        EXPECT_NE(std::string::npos,
+                  usage.find("Usage: QuorlCon [-t] [-u] [-p] [-c] [-s COLUMN] [-r] [-?] [FILTER ...]\r\n"));
         EXPECT_EQ("", other);
     }
 }

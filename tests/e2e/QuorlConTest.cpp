@@ -1,10 +1,11 @@
-// The real QuorlCon.exe beside the endpoints helper: its rows name the helper, with -p its path, and CSV reads back.
+// The real QuorlCon.exe beside the endpoints helper: its rows name it, with -p its path; CSV reads back; filters.
 #include <gtest/gtest.h>
 #include "ChildProcess.h"
 #include "ConsoleRun.h"
 #include "CsvRecords.h"
 #include "e2e/ClipboardListing.h"
 #include <cstdio>
+#include <functional>
 
 namespace {
 const DWORD kStartTimeout = 30000;
@@ -109,4 +110,60 @@ TEST_F(QuorlConSession, CsvParsesBackIntoTheSameCellsAsTheDefaultLines)
             found += record == Cells(line);
         EXPECT_EQ(1, found) << endpoint.what << " is not among the CSV records:\n" << csvText;
     }
+}
+
+namespace {
+// The lines of the listing that the test selects, as cells.
+std::vector<std::vector<std::string>> SelectedCells(const ClipboardListing& listing,
+                                                    const std::function<bool(const CopiedLine&)>& selects)
+{
+    std::vector<std::vector<std::string>> cells;
+    for (const CopiedLine& line : listing.Lines()) {
+        if (selects(line))
+            cells.push_back(Cells(line));
+    }
+    return cells;
+}
+}
+
+TEST_F(QuorlConSession, ItsNameItsIdAndItsPortEachSelectExactlyItsRows)
+{
+    std::string everything;
+    ASSERT_NO_FATAL_FAILURE(List("", everything));
+    ClipboardListing all;
+    ASSERT_EQ("", all.Parse(everything));
+    const std::string id = std::to_string(helper.Id());
+    const std::string port = std::to_string(clientPort);
+    const auto ownedByHelper = [&id](const CopiedLine& line) { return line.processId == id; };
+    const auto atClientPort = [&port](const CopiedLine& line) {
+        return line.localPort == port || line.remotePort == port;
+    };
+    const struct {
+        std::string argument;
+        std::function<bool(const CopiedLine&)> selects;
+    } cases[] = {
+        {"EndpointsChild", ownedByHelper},
+        {"endpointschild.EXE", ownedByHelper},
+        {id, ownedByHelper},
+        {":" + port, atClientPort},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        std::string text;
+        ASSERT_NO_FATAL_FAILURE(List(c.argument.c_str(), text));
+        ClipboardListing selected;
+        ASSERT_EQ("", selected.Parse(text));
+        CopiedLine clientEnd;
+        ASSERT_NO_FATAL_FAILURE(FindLine(selected, Owned()[0], clientEnd));
+        EXPECT_EQ(SelectedCells(all, c.selects), SelectedCells(selected, [](const CopiedLine&) { return true; }));
+    }
+}
+
+TEST_F(QuorlConSession, ANameThatOwnsNothingWritesNothingAndExits4)
+{
+    ConsoleRun run;
+    ASSERT_TRUE(run.Run("QuorlCon.exe", "NoSuchProgram.exe", ConsoleRun::kPipe)) << "QuorlCon.exe did not end";
+    EXPECT_EQ(4u, run.exitCode) << run.errors;
+    EXPECT_EQ("", run.output);
+    EXPECT_EQ("", run.errors);
 }

@@ -48,14 +48,15 @@ DWORD ServeTable(const std::vector<Row>& rows, void* buffer, DWORD* size)
     return NO_ERROR;
 }
 
-// The single call that allocates the table on the caller's heap.
+// The single call that allocates the table on the caller's heap; it fails as told, or as every table fails.
 template <class Row>
-DWORD AllocateTable(const std::vector<Row>& rows, PVOID* table, BOOL sorted, HANDLE heap, DWORD flags, DWORD family)
+DWORD AllocateTable(const std::vector<Row>& rows, bool fails, PVOID* table, BOOL sorted, HANDLE heap, DWORD flags,
+                    DWORD family)
 {
     ++current->allocateCalls;
     if (!sorted || heap != GetProcessHeap() || flags || family != AF_INET)
         return ERROR_INVALID_PARAMETER;
-    if (current->fetch == FakeFetch::kFails)
+    if (fails || current->fetch == FakeFetch::kFails)
         return ERROR_NOT_SUPPORTED;
     *table = HeapAlloc(heap, 0, sizeof(DWORD) + rows.size() * sizeof(Row));
     FillTable(*table, rows);
@@ -96,7 +97,7 @@ DWORD WINAPI FakeGetExtendedTcpTable(PVOID table, PDWORD size, BOOL sorted, ULON
     ++current->extendedCalls;
     if (!sorted || family != AF_INET || tableClass != TCP_TABLE_OWNER_PID_ALL || reserved)
         return ERROR_INVALID_PARAMETER;
-    return ServeTable(current->tcp, table, size);
+    return current->tcpOwnersFail ? ERROR_NOT_SUPPORTED : ServeTable(current->tcp, table, size);
 }
 
 DWORD WINAPI FakeGetExtendedUdpTable(PVOID table, PDWORD size, BOOL sorted, ULONG family, UDP_TABLE_CLASS tableClass,
@@ -105,17 +106,17 @@ DWORD WINAPI FakeGetExtendedUdpTable(PVOID table, PDWORD size, BOOL sorted, ULON
     ++current->extendedCalls;
     if (!sorted || family != AF_INET || tableClass != UDP_TABLE_OWNER_PID || reserved)
         return ERROR_INVALID_PARAMETER;
-    return ServeTable(current->udp, table, size);
+    return current->udpOwnersFail ? ERROR_NOT_SUPPORTED : ServeTable(current->udp, table, size);
 }
 
 DWORD WINAPI FakeAllocateTcpExTable(PVOID* table, BOOL sorted, HANDLE heap, DWORD flags, DWORD family)
 {
-    return AllocateTable(current->tcp, table, sorted, heap, flags, family);
+    return AllocateTable(current->tcp, current->tcpOwnersFail, table, sorted, heap, flags, family);
 }
 
 DWORD WINAPI FakeAllocateUdpExTable(PVOID* table, BOOL sorted, HANDLE heap, DWORD flags, DWORD family)
 {
-    return AllocateTable(current->udp, table, sorted, heap, flags, family);
+    return AllocateTable(current->udp, current->udpOwnersFail, table, sorted, heap, flags, family);
 }
 
 bool SameEndpoint(const MIB_TCPROW& request, const MIB_TCPROW_OWNER_PID& row)

@@ -12,6 +12,8 @@ struct FakeTables {
     std::vector<MIB_TCPROW_OWNER_PID> tcp;
     std::vector<MIB_UDPROW_OWNER_PID> udp;
     FakeFetch fetch = FakeFetch::kServes;
+    bool tcpOwnersFail = false;                     // the TCP owner table's calls fail while the plain one serves
+    bool udpOwnersFail = false;                     // the same for UDP
     int growths = -1;                               // answers of "too small" after which a growing table grows;
                                                     // -1: every one
     int growthRows = 1;                             // rows of each kind a growth adds

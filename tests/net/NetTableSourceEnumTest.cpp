@@ -230,14 +230,15 @@ TEST_F(NetTableEnumTest, ATableThatGrowsBeforeTheFetchIsReadWithRoomToSpareOrSai
     }
 }
 
-// A protocol's tables: the owner table, the plain one when the owner table gives nothing, and whether a table was
-// read whole or a read failed.
+// A protocol's tables: the owner table, the plain one when the owner table gives nothing, whether a table was read
+// whole or a read failed, and whether the rows came without their owners.
 TEST_F(NetTableEnumTest, AProtocolsTablesAreReadOwnersFirstAndSayHowTheReadWent)
 {
     struct Case {
         const char* name;
         int bindings;
         FakeFetch fetch;
+        bool ownersFail;
         bool empty;
         int outcome;
         int plainCalls;   // calls of the plain table: its size query and fetch when it is read
@@ -245,16 +246,24 @@ TEST_F(NetTableEnumTest, AProtocolsTablesAreReadOwnersFirstAndSayHowTheReadWent)
     };
     const int read = NetTableSource::kTablesRead;
     const int failed = NetTableSource::kTablesFailed;
+    const int withoutOwners = NetTableSource::kTablesWithoutOwners;
     const Case cases[] = {
-        {"owner table with rows", kExtended | kPlain, FakeFetch::kServes, false, read, 0, 3},
-        {"owner table empty: plain table read too", kExtended | kPlain, FakeFetch::kServes, true, read, 2, 0},
-        {"no owner table: plain table", kPlain, FakeFetch::kServes, false, read, 2, 3},
-        {"both tables fail", kExtended | kPlain, FakeFetch::kFails, false, failed, 2, 0},
-        {"no table at all", 0, FakeFetch::kServes, false, 0, 0, 0},
+        {"owner table with rows", kExtended | kPlain, FakeFetch::kServes, false, false, read, 0, 3},
+        {"owner table empty: plain table read too", kExtended | kPlain, FakeFetch::kServes, false, true, read, 2, 0},
+        {"no owner table: plain table", kPlain, FakeFetch::kServes, false, false, read | withoutOwners, 2, 3},
+        {"owner table fails: plain table", kExtended | kPlain, FakeFetch::kServes, true, false,
+         read | failed | withoutOwners, 2, 3},
+        {"XP owner table fails: plain table", kAllocate | kPlain, FakeFetch::kServes, true, false,
+         read | failed | withoutOwners, 2, 3},
+        {"owner table fails, plain table empty", kExtended | kPlain, FakeFetch::kServes, true, true, read | failed, 2,
+         0},
+        {"both tables fail", kExtended | kPlain, FakeFetch::kFails, false, false, failed, 2, 0},
+        {"no table at all", 0, FakeFetch::kServes, false, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Serve(c.bindings, c.fetch, c.empty);
+        tables.tcpOwnersFail = c.ownersFail;
         EXPECT_EQ(c.outcome, source.EnumTcpTables());
         EXPECT_EQ(c.plainCalls, tables.plainCalls);
         EXPECT_EQ(c.hooks, source.calls.size());
@@ -262,6 +271,10 @@ TEST_F(NetTableEnumTest, AProtocolsTablesAreReadOwnersFirstAndSayHowTheReadWent)
     Serve(kExtended | kPlain);
     EXPECT_EQ(read, source.EnumUdpTables());
     EXPECT_EQ(2u, source.calls.size()) << "the UDP owner table's two rows";
+    Serve(kExtended | kPlain);
+    tables.udpOwnersFail = true;
+    EXPECT_EQ(read | failed | withoutOwners, source.EnumUdpTables());
+    EXPECT_EQ(kUdpWithoutOwners, source.calls) << "the UDP plain table's two rows";
 }
 
 TEST_F(NetTableEnumTest, UnboundTablesAnswerZeroWithoutHooksAndCloseTriesNothing)
