@@ -1,5 +1,6 @@
 // NetTableSource: binding the IP Helper tables, walking them, deleting TCP connections, naming TCP states.
 #include "net/NetTableSource.h"
+#include "net/ErrorText.h"
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -354,18 +355,13 @@ const char* NetTableSource::StateName(DWORD state)
     return state < sizeof(kStateNames) / sizeof(kStateNames[0]) ? kStateNames[state] : "";
 }
 
-// Keeps the Winsock error and its system text, releases everything and answers 0.
+// Keeps the Winsock error and its words, releases everything and answers 0.
 int NetTableSource::RecordStartError(const char* context)
 {
     lastError = WSAGetLastError();
-    char systemText[512] = "";
-    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, lastError, 0, systemText, sizeof(systemText), nullptr))
-        systemText[0] = '\0';
-    int length = lstrlenA(systemText);
-    if (length > 0 && systemText[length - 1] == '\n')
-        systemText[length - 1] = '\0';
     Stop();
-    _snprintf(errorText, sizeof(errorText), "%s\r\n\r\nError %d\r\n%s", context, lastError, systemText);
+    _snprintf(errorText, sizeof(errorText), "%s\r\n\r\nError %d\r\n%s", context, lastError,
+              ErrorText(lastError).c_str());
     errorText[sizeof(errorText) - 1] = '\0';
     return 0;
 }

@@ -33,6 +33,9 @@
 #define IDS_UDP_INCOMPLETE    18
 #define IDS_CLOSE_UNREAD      19
 
+// The words for a system error code that has none of its own.
+#define IDS_ERROR_NO_TEXT     32
+
 #define CMD_REFRESH           1
 #define CMD_SHOW_TCP          101
 #define CMD_SHOW_UDP          102
