@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/RefreshCycle.h"
 #include "app/ShellPath.h"
+#include "net/ErrorText.h"
 #include "res/resource.h"
 #include <shellapi.h>
 #include <algorithm>
@@ -35,10 +36,49 @@ int Confirm(HWND window, const char* question)
     return MessageBoxA(window, question, kAppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-void ShowFailure(HWND window, UINT textId)
+// A box that says what stopped a command: its text, and its icon, MB_ICONINFORMATION where what the user wanted has
+// happened already, else MB_ICONERROR.
+struct Report {
+    UINT textId;
+    UINT icon;
+};
+
+// The report for one cause of a command's failure.
+template <class Cause>
+struct CauseReport {
+    Cause cause;
+    Report report;
+};
+
+// The report that the table gives the cause, or otherwise.
+template <class Cause, size_t count>
+Report ReportFor(const CauseReport<Cause> (&table)[count], Cause cause, const Report& otherwise)
 {
-    MessageBoxA(window, LoadResourceText(textId, nullptr, 0), kAppTitle, MB_ICONERROR);
+    for (const CauseReport<Cause>& entry : table) {
+        if (entry.cause == cause)
+            return entry.report;
+    }
+    return otherwise;
 }
+
+// Shows the report's text, a template filled in with the arguments, in a box over the main window.
+template <class... Arguments>
+void ShowReport(HWND window, const Report& report, Arguments... arguments)
+{
+    char text[1024];
+    wsprintfA(text, LoadResourceText(report.textId, nullptr, 0), arguments...);
+    MessageBoxA(window, text, kAppTitle, report.icon);
+}
+
+// What a close that deleted nothing says, by the code the system refused it with; no code: no row matched, so the
+// connection had gone. Many versions refuse a program without administrator rights with 317 in place of 5.
+const CauseReport<DWORD> kCloseRefusals[] = {
+    {NO_ERROR, {IDS_CLOSE_GONE, MB_ICONINFORMATION}},
+    {ERROR_ACCESS_DENIED, {IDS_CLOSE_NEEDS_ADMIN, MB_ICONERROR}},
+    {ERROR_MR_MID_NOT_FOUND, {IDS_CLOSE_NEEDS_ADMIN, MB_ICONERROR}},
+};
+const Report kCloseFailed = {IDS_CLOSE_FAILED, MB_ICONERROR};
+const Report kCloseUnread = {IDS_CLOSE_UNREAD, MB_ICONERROR};
 
 // Shows an error box whose text is a template with one process ID.
 void ShowProcessFailure(HWND window, UINT textId, DWORD processId)
@@ -98,11 +138,12 @@ void KillCurrentProcess(HWND window)
     if (!Confirm(window, question))
         return;
     if (!app.processes.KillProcess(processId))
-        ShowFailure(window, IDS_KILL_FAILED);
+        ShowReport(window, {IDS_KILL_FAILED, MB_ICONERROR}, processId);
     RefreshConnections();
 }
 
-// Asks, then deletes the current established TCP connection; refreshes after Yes whatever came of it.
+// Asks, then deletes the current established TCP connection and says what stopped it, if anything; refreshes after
+// Yes whatever came of it.
 void CloseCurrentConnection(HWND window)
 {
     const ConnectionRecord* record = CurrentRecord();
@@ -121,8 +162,12 @@ void CloseCurrentConnection(HWND window)
     const int closed = app.collector.CloseTcpConnection(connection.localAddress, connection.localPort,
                                                         connection.remoteAddress, connection.remotePort,
                                                         MIB_TCP_STATE_ESTAB);
-    if (closed <= 0)
-        ShowFailure(window, closed == NetTableSource::kTableUnread ? IDS_CLOSE_UNREAD : IDS_CLOSE_FAILED);
+    if (closed <= 0) {
+        const DWORD refusal = app.collector.closeError;
+        const Report report = closed == NetTableSource::kTableUnread ? kCloseUnread
+                                                                     : ReportFor(kCloseRefusals, refusal, kCloseFailed);
+        ShowReport(window, report, ErrorText(refusal).c_str(), refusal);
+    }
     RefreshConnections();
 }
 

@@ -190,8 +190,10 @@ bool RowMatches(const MIB_TCPROW& row, const MIB_TCPROW& criteria)
            Matches(row.dwState, criteria.dwState);
 }
 
-// Asks the system to delete every matching row of the fetched table; answers how many it deleted.
-int DeleteMatchingRows(NetTableSource::SetTcpEntryFn setTcpEntry, void* rows, const MIB_TCPROW& criteria)
+// Asks the system to delete every matching row of the fetched table; answers how many it deleted, and keeps in
+// refusal the code of the last deletion it refused.
+int DeleteMatchingRows(NetTableSource::SetTcpEntryFn setTcpEntry, void* rows, const MIB_TCPROW& criteria,
+                       DWORD* refusal)
 {
     MIB_TCPTABLE* table = static_cast<MIB_TCPTABLE*>(rows);
     int deleted = 0;
@@ -200,8 +202,11 @@ int DeleteMatchingRows(NetTableSource::SetTcpEntryFn setTcpEntry, void* rows, co
         if (!RowMatches(row, criteria))
             continue;
         row.dwState = MIB_TCP_STATE_DELETE_TCB;
-        if (setTcpEntry(&row) == NO_ERROR)
+        const DWORD result = setTcpEntry(&row);
+        if (result == NO_ERROR)
             ++deleted;
+        else
+            *refusal = result;
     }
     return deleted;
 }
@@ -211,7 +216,7 @@ NetTableSource::NetTableSource()
     : winsockStarted(0), lastError(0), ipHlpApi(nullptr), getAdaptersInfo(nullptr), getTcpTable(nullptr),
       getUdpTable(nullptr), setTcpEntry(nullptr), allocateAndGetTcpExTableFromStack(nullptr),
       allocateAndGetUdpExTableFromStack(nullptr), getExtendedTcpTable(nullptr), getExtendedUdpTable(nullptr),
-      errorText(), lastRead(kReadNothing)
+      errorText(), lastRead(kReadNothing), closeError(0)
 {
 }
 
@@ -330,10 +335,12 @@ int NetTableSource::EnumOwnersElsePlain(int (NetTableSource::*owners)(), int (Ne
 }
 
 // Deletes the TCP connections matching the criteria (0 matches anything); answers how many the system deleted, or
-// kTableUnread when the table could not be read, so that nothing was tried.
+// kTableUnread when the table could not be read, so that nothing was tried. closeError keeps the code of the last
+// deletion the system refused, 0 when it refused none.
 int NetTableSource::CloseTcpConnection(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
                                        DWORD state)
 {
+    closeError = 0;
     if (!ipHlpApi || !getTcpTable || !setTcpEntry)
         return kTableUnread;
     MIB_TCPROW criteria;
@@ -342,8 +349,9 @@ int NetTableSource::CloseTcpConnection(DWORD localAddress, DWORD localPort, DWOR
     criteria.dwLocalPort = htons(LOWORD(localPort));
     criteria.dwRemoteAddr = remoteAddress;
     criteria.dwRemotePort = htons(LOWORD(remotePort));
-    SetTcpEntryFn setEntry = setTcpEntry;
-    auto deleteMatches = [setEntry, &criteria](void* table) { return DeleteMatchingRows(setEntry, table, criteria); };
+    auto deleteMatches = [this, &criteria](void* table) {
+        return DeleteMatchingRows(setTcpEntry, table, criteria, &closeError);
+    };
     TableRead read = kReadNothing;
     int deleted = ReadTable(PlainTcpFetch(getTcpTable), deleteMatches, &read);
     return read == kReadWhole ? deleted : kTableUnread;

@@ -70,6 +70,7 @@ public:
     GetExtendedUdpTableFn getExtendedUdpTable;
     char errorText[512];
     TableRead lastRead;    // how the last enumeration went
+    DWORD closeError;      // what SetTcpEntry answered the last deletion it refused in the last close; 0: none refused
 
 private:
     int EnumOwnersElsePlain(int (NetTableSource::*owners)(), int (NetTableSource::*plain)());

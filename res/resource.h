@@ -33,8 +33,10 @@
 #define IDS_UDP_INCOMPLETE    18
 #define IDS_CLOSE_UNREAD      19
 
-// The words for a system error code that has none of its own.
+// What stopped a close, and the words for a system error code that has none of its own.
 #define IDS_ERROR_NO_TEXT     32
+#define IDS_CLOSE_GONE        33
+#define IDS_CLOSE_NEEDS_ADMIN 34
 
 #define CMD_REFRESH           1
 #define CMD_SHOW_TCP          101

@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "TestClipboard.h"
 #include "app/MainWindow.h"
+#include "net/ErrorText.h"
 #include "res/resource.h"
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,14 @@ void ExpectError(const MessageBoxWatcher::Sighting& box, HWND owner, const std::
 {
     ExpectBox(box, owner, text, {IDOK}, IDI_ERROR);
 }
+
+void ExpectInformation(const MessageBoxWatcher::Sighting& box, HWND owner, const std::string& text)
+{
+    ExpectBox(box, owner, text, {IDOK}, IDI_INFORMATION);
+}
+
+// Checks a box of the given kind: a question, an error or an information.
+typedef void (*ExpectKind)(const MessageBoxWatcher::Sighting& box, HWND owner, const std::string& text);
 
 // An established connection and a listener of the test itself, listeners of the idle and system processes, of a
 // service, of a process no list names and of one the snapshot lacks, and a UDP endpoint of the system; the plain
@@ -250,7 +259,6 @@ protected:
 // gets an error box saying why, and nothing is tried or refreshed.
 TEST_F(CommandsTest, KillAsksOrSaysWhyItCannotAndWithoutYesLeavesTheListAsItWas)
 {
-    typedef void (*ExpectKind)(const MessageBoxWatcher::Sighting& box, HWND owner, const std::string& text);
     struct KillCase {
         const char* name;
         WORD port;
@@ -398,36 +406,48 @@ TEST_F(CommandsTest, CloseAsksWithBothEndpointsAndDeletesOnlyThatEstablishedConn
     EXPECT_TRUE(Listed(7001)) << "no refresh after Yes";
 }
 
-TEST_F(CommandsTest, CloseReportsFailureWhenNothingWasDeletedAndStillRefreshes)
+// After Yes a close says what stopped it, if anything: nothing when the connection closed, an information box when it
+// had gone already, the want of rights for 5 and 317, the system's words and the code for any other refusal; a list
+// refresh follows in every case.
+TEST_F(CommandsTest, CloseSaysWhatStoppedItAndRefreshes)
 {
-    struct FailureCase {
+    struct CloseCase {
         const char* name;
         DWORD setTcpEntryResult;
         DWORD tableResult;
         bool endsBeforeYes;
         size_t attempts;
-        const char* error;
+        ExpectKind expect;      // the box after the question; none when null
+        std::string text;
+        bool listedAfter;
     };
-    static const FailureCase kCases[] = {
-        {"the system refuses the deletion", ERROR_ACCESS_DENIED, NO_ERROR, false, 1, "Failed to close connection"},
-        {"the connection ended before the answer", NO_ERROR, NO_ERROR, true, 0, "Failed to close connection"},
+    const std::string kNeedsRights = "Closing a connection needs administrator rights. Run Quorl as administrator.";
+    const CloseCase cases[] = {
+        {"the connection is closed", NO_ERROR, NO_ERROR, false, 1, nullptr, "", false},
+        {"the connection ended before the answer", NO_ERROR, NO_ERROR, true, 0, ExpectInformation,
+         "The connection has already closed.", false},
+        {"the system refuses for want of rights", ERROR_ACCESS_DENIED, NO_ERROR, false, 1, ExpectError, kNeedsRights,
+         true},
+        {"the system refuses with 317, as many versions do", ERROR_MR_MID_NOT_FOUND, NO_ERROR, false, 1, ExpectError,
+         kNeedsRights, true},
+        {"the system refuses for another reason", ERROR_NOT_SUPPORTED, NO_ERROR, false, 1, ExpectError,
+         "Failed to close connection: " + ErrorText(ERROR_NOT_SUPPORTED) + " (error 50)", true},
         {"the table could not be read, so nothing was tried", NO_ERROR, ERROR_INSUFFICIENT_BUFFER, false, 0,
-         "The TCP table could not be read: no connection was closed"},
+         ExpectError, "The TCP table could not be read: no connection was closed", true},
     };
-    FillSystem();
     OpenWindow();
     WORD newPort = 7100;
-    for (const FailureCase& failure : kCases) {
-        SCOPED_TRACE(failure.name);
+    for (const CloseCase& close : cases) {
+        SCOPED_TRACE(close.name);
         FillSystem();
         fakeSystem.deletedRows.clear();
-        fakeSystem.setTcpEntryResult = failure.setTcpEntryResult;
-        fakeSystem.plainTcpResult = failure.tableResult;
+        fakeSystem.setTcpEntryResult = close.setTcpEntryResult;
+        fakeSystem.plainTcpResult = close.tableResult;
         Command(CMD_REFRESH);
         MakeCurrent(kEstablishedPort);
         const WORD appearing = ++newPort;
-        MessageBoxWatcher watcher({[&failure, appearing](HWND box) {
-                                       if (failure.endsBeforeYes)
+        MessageBoxWatcher watcher({[&close, appearing](HWND box) {
+                                       if (close.endsBeforeYes)
                                            EndEstablishedConnection();
                                        AddSystemEndpoint(appearing);
                                        MessageBoxWatcher::Press(IDYES)(box);
@@ -435,12 +455,13 @@ TEST_F(CommandsTest, CloseReportsFailureWhenNothingWasDeletedAndStillRefreshes)
                                    MessageBoxWatcher::Press(IDOK)});
         Command(CMD_CLOSE_CONNECTION);
         const auto& boxes = watcher.Finish();
-        ASSERT_EQ(2u, boxes.size());
+        ASSERT_EQ(close.expect ? 2u : 1u, boxes.size());
         ExpectQuestion(boxes[0], window, "Close TCP connection?\r\n\r\n10.0.0.1:1049 -> 10.0.0.5:110");
-        ExpectError(boxes[1], window, failure.error);
-        EXPECT_EQ(failure.attempts, fakeSystem.deletedRows.size());
-        EXPECT_TRUE(Listed(appearing)) << "no refresh after the failure";
-        EXPECT_EQ(!failure.endsBeforeYes, Listed(kEstablishedPort));
+        if (close.expect)
+            close.expect(boxes[1], window, close.text);
+        EXPECT_EQ(close.attempts, fakeSystem.deletedRows.size());
+        EXPECT_TRUE(Listed(appearing)) << "no refresh after Yes";
+        EXPECT_EQ(close.listedAfter, Listed(kEstablishedPort));
     }
 }
 
