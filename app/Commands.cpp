@@ -80,13 +80,15 @@ const CauseReport<DWORD> kCloseRefusals[] = {
 const Report kCloseFailed = {IDS_CLOSE_FAILED, MB_ICONERROR};
 const Report kCloseUnread = {IDS_CLOSE_UNREAD, MB_ICONERROR};
 
-// Shows an error box whose text is a template with one process ID.
-void ShowProcessFailure(HWND window, UINT textId, DWORD processId)
-{
-    char text[1024];
-    wsprintfA(text, LoadResourceText(textId, nullptr, 0), processId);
-    MessageBoxA(window, text, kAppTitle, MB_ICONERROR);
-}
+// What a kill that ended nothing says, by what stopped it; each text takes the process ID, then the system's words
+// and code where it names them.
+const CauseReport<ProcessInspector::KillOutcome> kKillReports[] = {
+    {ProcessInspector::kKillGone, {IDS_KILL_GONE, MB_ICONINFORMATION}},
+    {ProcessInspector::kKillDenied, {IDS_KILL_NEEDS_ADMIN, MB_ICONERROR}},
+    {ProcessInspector::kKillProtected, {IDS_KILL_PROTECTED, MB_ICONERROR}},
+    {ProcessInspector::kKillUnlisted, {IDS_KILL_UNLISTED, MB_ICONERROR}},
+};
+const Report kKillFailed = {IDS_KILL_FAILED, MB_ICONERROR};
 
 // The text that says why a process cannot be ended, or 0 when it may be tried: the system's own processes cannot,
 // nor can one that was not running when the list was read, since only processes of that snapshot are ever opened.
@@ -113,8 +115,9 @@ void Toggle(HWND)
     RefreshConnections();
 }
 
-// Asks about the current record's process by its ID and path, or its ID alone when it has no name, then ends it;
-// refreshes after Yes whatever came of it. A row without owner beeps; a process that cannot be ended says why.
+// Asks about the current record's process by its ID and path, or its ID alone when it has no name, then ends it and
+// says what stopped it, if anything; refreshes after Yes whatever came of it. A row without owner beeps; a process
+// that cannot be ended says why before it is asked about.
 void KillCurrentProcess(HWND window)
 {
     const ConnectionRecord* record = CurrentRecord();
@@ -126,7 +129,7 @@ void KillCurrentProcess(HWND window)
         return;
     }
     if (const UINT reason = WhyNotKillable(processId)) {
-        ShowProcessFailure(window, reason, processId);
+        ShowReport(window, {reason, MB_ICONERROR}, processId);
         return;
     }
     char path[MAX_PATH];
@@ -137,8 +140,11 @@ void KillCurrentProcess(HWND window)
         wsprintfA(question, LoadResourceText(IDS_CONFIRM_KILL_ID, nullptr, 0), processId);
     if (!Confirm(window, question))
         return;
-    if (!app.processes.KillProcess(processId))
-        ShowReport(window, {IDS_KILL_FAILED, MB_ICONERROR}, processId);
+    if (!app.processes.KillProcess(processId)) {
+        const DWORD code = app.processes.killError;
+        ShowReport(window, ReportFor(kKillReports, app.processes.killOutcome, kKillFailed), processId,
+                   ErrorText(code).c_str(), code);
+    }
     RefreshConnections();
 }
 

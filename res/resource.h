@@ -33,10 +33,13 @@
 #define IDS_UDP_INCOMPLETE    18
 #define IDS_CLOSE_UNREAD      19
 
-// What stopped a close, and the words for a system error code that has none of its own.
+// What stopped a close or a kill, and the words for a system error code that has none of its own.
 #define IDS_ERROR_NO_TEXT     32
 #define IDS_CLOSE_GONE        33
 #define IDS_CLOSE_NEEDS_ADMIN 34
+#define IDS_KILL_GONE         35
+#define IDS_KILL_NEEDS_ADMIN  36
+#define IDS_KILL_PROTECTED    37
 
 #define CMD_REFRESH           1
 #define CMD_SHOW_TCP          101

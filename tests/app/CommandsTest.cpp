@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "net/ErrorText.h"
 #include "res/resource.h"
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -216,6 +217,81 @@ private:
 };
 }
 
+namespace {
+// What the faked OpenProcess and TerminateProcess answer: NO_ERROR where they succeed, else the code they fail with.
+struct FakeTerminationAnswers {
+    DWORD openError;
+    DWORD terminateError;
+};
+FakeTerminationAnswers fakeTermination;
+DWORD openedProcess = 0;
+
+// Takes every TCP row of the process out of the tables, as when it has ended.
+void EndProcessRows(DWORD processId)
+{
+    for (std::vector<FakeTcpRow>* table : {&fakeSystem.ownerTcp, &fakeSystem.plainTcp})
+        table->erase(std::remove_if(table->begin(), table->end(),
+                                    [processId](const FakeTcpRow& row) { return row.processId == processId; }),
+                     table->end());
+}
+
+// A process handle that is an event: closing it works as for a process.
+HANDLE WINAPI FakeOpenProcess(DWORD, BOOL, DWORD processId)
+{
+    if (fakeTermination.openError != NO_ERROR) {
+        SetLastError(fakeTermination.openError);
+        return nullptr;
+    }
+    openedProcess = processId;
+    return CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+// Ends the opened process by taking its rows out of the tables, unless a failure is due.
+BOOL WINAPI FakeTerminateProcess(HANDLE, UINT)
+{
+    if (fakeTermination.terminateError != NO_ERROR) {
+        SetLastError(fakeTermination.terminateError);
+        return FALSE;
+    }
+    EndProcessRows(openedProcess);
+    return TRUE;
+}
+
+// Makes the kill open and end processes through the fakes, until the end of the scope.
+class FakeTermination {
+public:
+    FakeTermination() : open(app.processes.openProcessFn), terminate(app.processes.terminateProcessFn)
+    {
+        app.processes.openProcessFn = FakeOpenProcess;
+        app.processes.terminateProcessFn = FakeTerminateProcess;
+    }
+    ~FakeTermination()
+    {
+        app.processes.openProcessFn = open;
+        app.processes.terminateProcessFn = terminate;
+    }
+
+private:
+    ProcessInspector::OpenProcessFn open;
+    ProcessInspector::TerminateProcessFn terminate;
+};
+
+// Takes the thread's token from the inspector where asked, so that the debug privilege cannot be switched on, until
+// the end of the scope.
+class WithoutDebugPrivilege {
+public:
+    explicit WithoutDebugPrivilege(bool without) : token(app.processes.threadToken)
+    {
+        if (without)
+            app.processes.threadToken = nullptr;
+    }
+    ~WithoutDebugPrivilege() { app.processes.threadToken = token; }
+
+private:
+    HANDLE token;
+};
+}
+
 class CommandsTest : public MainWindowTest {
 protected:
     // Starts ListeningChild.exe and lists its real TCP rows as owned by it, with a UDP row of the system beside them;
@@ -331,7 +407,7 @@ TEST_F(CommandsTest, KillQuestionHoldsAPathOfTwoHundredFiftyNineCharactersInFull
     ExpectQuestion(boxes[0], window, KillQuestion(GetCurrentProcessId(), kLongPath));
 }
 
-TEST_F(CommandsTest, KillOfAProcessThatEndedWhileAskedReportsFailureAndStillRefreshes)
+TEST_F(CommandsTest, KillOfAProcessThatEndedWhileAskedSaysSoAndRefreshes)
 {
     std::unique_ptr<ChildProcess> child(new ChildProcess);
     const WORD port = StartListeningChild(*child);
@@ -353,9 +429,67 @@ TEST_F(CommandsTest, KillOfAProcessThatEndedWhileAskedReportsFailureAndStillRefr
     const auto& boxes = watcher.Finish();
     ASSERT_EQ(2u, boxes.size());
     ExpectQuestion(boxes[0], window, KillQuestion(childId, ChildProcess::PathOf(kListeningChild)));
-    ExpectError(boxes[1], window, "Failed to terminate process");
+    ExpectInformation(boxes[1], window, "Process ID " + std::to_string(childId) + " has already ended.");
     EXPECT_FALSE(Listed(port));
     EXPECT_TRUE(Listed(kListeningPort));
+}
+
+// After Yes a kill says what stopped it, if anything: nothing when the process ended, an information box when it had
+// ended already, the want of rights or a protected process for access denied, as the debug privilege tells, the
+// system's words and the code for any other failure; a list refresh follows in every case.
+TEST_F(CommandsTest, KillSaysWhatStoppedItAndRefreshes)
+{
+    struct KillCase {
+        const char* name;
+        DWORD openError;
+        DWORD terminateError;
+        bool privileged;
+        ExpectKind expect;      // the box after the question; none when null
+        std::string text;
+        bool listedAfter;
+    };
+    const std::string self = std::to_string(GetCurrentProcessId());
+    const KillCase cases[] = {
+        {"the process ends", NO_ERROR, NO_ERROR, true, nullptr, "", false},
+        {"the process had ended", ERROR_INVALID_PARAMETER, NO_ERROR, true, ExpectInformation,
+         "Process ID " + self + " has already ended.", false},
+        {"access denied without the debug privilege", ERROR_ACCESS_DENIED, NO_ERROR, false, ExpectError,
+         "Ending process ID " + self + " needs administrator rights. Run Quorl as administrator.", true},
+        {"access denied with the debug privilege on", ERROR_ACCESS_DENIED, NO_ERROR, true, ExpectError,
+         "Process ID " + self + " is protected: Windows does not let any program end it.", true},
+        {"the process refuses to end for another reason", NO_ERROR, ERROR_INVALID_HANDLE, true, ExpectError,
+         "Failed to terminate process ID " + self + ": " + ErrorText(ERROR_INVALID_HANDLE) + " (error 6)", true},
+    };
+    const int granted = app.processes.SetDebugPrivilege(app.processes.threadToken, 1);
+    app.processes.SetDebugPrivilege(app.processes.threadToken, 0);
+    ASSERT_EQ(1, granted) << "the debug privilege can be switched on";
+    FakeTermination termination;
+    OpenWindow();
+    WORD newPort = 7400;
+    for (const KillCase& kill : cases) {
+        SCOPED_TRACE(kill.name);
+        FillSystem();
+        fakeTermination = {kill.openError, kill.terminateError};
+        Command(CMD_REFRESH);
+        MakeCurrent(kListeningPort);
+        const WORD appearing = ++newPort;
+        MessageBoxWatcher watcher({[&kill, appearing](HWND box) {
+                                       if (kill.openError == ERROR_INVALID_PARAMETER)
+                                           EndProcessRows(GetCurrentProcessId());
+                                       AddSystemEndpoint(appearing);
+                                       MessageBoxWatcher::Press(IDYES)(box);
+                                   },
+                                   MessageBoxWatcher::Press(IDOK)});
+        WithoutDebugPrivilege unprivileged(!kill.privileged);
+        Command(CMD_KILL_PROCESS);
+        const auto& boxes = watcher.Finish();
+        ASSERT_EQ(kill.expect ? 2u : 1u, boxes.size());
+        ExpectQuestion(boxes[0], window, KillQuestion(GetCurrentProcessId(), ChildProcess::TestExecutablePath()));
+        if (kill.expect)
+            kill.expect(boxes[1], window, kill.text);
+        EXPECT_TRUE(Listed(appearing)) << "no refresh after Yes";
+        EXPECT_EQ(kill.listedAfter, Listed(kListeningPort));
+    }
 }
 
 TEST_F(CommandsTest, KillEndsALiveListenerWithExitCodeDeadAndItsRowsVanishAtTheRefresh)
