@@ -68,7 +68,7 @@ public:
     OpenProcessFn openProcessFn = ::OpenProcess;
     TerminateProcessFn terminateProcessFn = ::TerminateProcess;
     KillOutcome killOutcome = kKillUnlisted;
-    DWORD killError = 0;        // the system's code that stopped the last KillProcess; 0 when none did or none was asked
+    DWORD killError = 0;        // the system's code that stopped the last KillProcess, 0 when none did
 
 private:
     KillOutcome Terminate(DWORD processId, int privileged);
