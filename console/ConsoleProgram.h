@@ -27,6 +27,7 @@ private:
     int List(const ConsoleOptions& options);
     int WriteUsage(ConsoleWriter& writer);
     int ReportUnreadTables();
+    std::string WhyUnread(int protocol) const;
     int WriteRows(const ConsoleOptions& options);
     int WriteLines(const std::vector<const ConnectionRecord*>& rows);
     int WriteCsv(const std::vector<const ConnectionRecord*>& rows);

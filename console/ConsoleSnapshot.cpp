@@ -13,10 +13,17 @@ int ConsoleSnapshot::Take(int tcp, int udp, int pathNames)
     fullPath = pathNames;
     processes.RefreshProcessList();
     processes.BeginLookups();
-    unread[kProtocolTcp] = tcp && !(EnumTcpTables() & kTablesRead);
-    unread[kProtocolUdp] = udp && !(EnumUdpTables() & kTablesRead);
+    ReadTables(kProtocolTcp, tcp, &NetTableSource::EnumTcpTables);
+    ReadTables(kProtocolUdp, udp, &NetTableSource::EnumUdpTables);
     processes.EndLookups();
     return !unread[kProtocolTcp] && !unread[kProtocolUdp];
+}
+
+// Reads one protocol's tables where asked for, and notes whether they could not be read and why.
+void ConsoleSnapshot::ReadTables(int protocol, int asked, int (NetTableSource::*tables)())
+{
+    unread[protocol] = asked && !((this->*tables)() & kTablesRead);
+    unreadError[protocol] = unread[protocol] ? readError : 0;
 }
 
 void ConsoleSnapshot::OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,

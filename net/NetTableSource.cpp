@@ -103,13 +103,15 @@ DWORD WithSlack(DWORD size)
 
 // Reads a table in two calls, a size query and a fetch into a buffer of that size with room to spare, and walks it.
 // A table that outgrew even the room answers ERROR_INSUFFICIENT_BUFFER with its new size, and the fetch is repeated
-// with that size, a bounded number of times. Tells in read whether the table was read whole.
+// with that size, a bounded number of times. Tells in read whether the table was read whole, and in error the code
+// of a read that failed.
 template <class Fetch, class Walk>
-int ReadTable(Fetch fetch, Walk walk, NetTableSource::TableRead* read)
+int ReadTable(Fetch fetch, Walk walk, NetTableSource::TableRead* read, DWORD* error)
 {
     DWORD needed = 0;
     fetch(nullptr, &needed);
     *read = NetTableSource::kReadFailed;
+    *error = ERROR_NOT_ENOUGH_MEMORY;
     for (int attempt = 0; attempt < NetTableSource::kTableFetchAttempts; ++attempt) {
         DWORD size = WithSlack(needed);
         BYTE* buffer = size ? new (std::nothrow) BYTE[size] : nullptr;
@@ -118,6 +120,7 @@ int ReadTable(Fetch fetch, Walk walk, NetTableSource::TableRead* read)
         DWORD result = fetch(buffer, &size);
         int count = result == NO_ERROR ? walk(buffer) : 0;
         delete[] buffer;
+        *error = result;
         if (result == NO_ERROR)
             *read = NetTableSource::kReadWhole;
         if (result != ERROR_INSUFFICIENT_BUFFER)
@@ -128,13 +131,15 @@ int ReadTable(Fetch fetch, Walk walk, NetTableSource::TableRead* read)
 }
 
 // Reads a table that the system allocates on the process heap, walks it and frees it. Tells in read whether the
-// table was read whole.
+// table was read whole, and in error the code of a read that failed.
 template <class Walk>
-int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk walk, NetTableSource::TableRead* read)
+int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk walk, NetTableSource::TableRead* read,
+                       DWORD* error)
 {
     HANDLE heap = GetProcessHeap();
     void* table = nullptr;
-    const bool allocated = allocate(&table, TRUE, heap, 0, AF_INET) == NO_ERROR && table;
+    *error = allocate(&table, TRUE, heap, 0, AF_INET);
+    const bool allocated = *error == NO_ERROR && table;
     *read = allocated ? NetTableSource::kReadWhole : NetTableSource::kReadFailed;
     if (!allocated)
         return 0;
@@ -144,19 +149,18 @@ int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk wa
 }
 
 // Reads an owner table: the XP form when bound, else the sorted extended IPv4 table of the given class. Tells in
-// read how that went.
+// read and error how that went.
 template <class ExtendedFn, class TableClass, class Walk>
 int ReadOwnerTable(NetTableSource::AllocateAndGetExTableFn allocate, ExtendedFn extended, TableClass tableClass,
-                   Walk walk, NetTableSource::TableRead* read)
+                   Walk walk, NetTableSource::TableRead* read, DWORD* error)
 {
-    *read = NetTableSource::kReadNothing;
     if (allocate)
-        return ReadAllocatedTable(allocate, walk, read);
+        return ReadAllocatedTable(allocate, walk, read, error);
     if (!extended)
         return 0;
     return ReadTable([extended, tableClass](void* table, DWORD* size) {
         return extended(table, size, TRUE, AF_INET, tableClass, 0);
-    }, walk, read);
+    }, walk, read, error);
 }
 
 // The flag of EnumTcpTables and EnumUdpTables that an enumeration's outcome sets, if any.
@@ -216,7 +220,7 @@ NetTableSource::NetTableSource()
     : winsockStarted(0), lastError(0), ipHlpApi(nullptr), getAdaptersInfo(nullptr), getTcpTable(nullptr),
       getUdpTable(nullptr), setTcpEntry(nullptr), allocateAndGetTcpExTableFromStack(nullptr),
       allocateAndGetUdpExTableFromStack(nullptr), getExtendedTcpTable(nullptr), getExtendedUdpTable(nullptr),
-      errorText(), lastRead(kReadNothing), closeError(0)
+      errorText(), lastRead(kReadNothing), readError(0), closeError(0)
 {
 }
 
@@ -273,44 +277,44 @@ void NetTableSource::Stop()
 // TCP endpoints with owners: the XP table when bound, else the extended table.
 int NetTableSource::EnumTcpEx()
 {
-    lastRead = kReadNothing;
+    ForgetLastRead();
     if (!ipHlpApi)
         return 0;
     return ReadOwnerTable(allocateAndGetTcpExTableFromStack, getExtendedTcpTable, TCP_TABLE_OWNER_PID_ALL,
                           [this](void* table) { return WalkTcpRows<MIB_TCPTABLE_OWNER_PID>(this, table); },
-                          &lastRead);
+                          &lastRead, &readError);
 }
 
 // TCP endpoints without owners.
 int NetTableSource::EnumTcp()
 {
-    lastRead = kReadNothing;
+    ForgetLastRead();
     if (!ipHlpApi || !getTcpTable)
         return 0;
     return ReadTable(PlainTcpFetch(getTcpTable),
-                     [this](void* table) { return WalkTcpRows<MIB_TCPTABLE>(this, table); }, &lastRead);
+                     [this](void* table) { return WalkTcpRows<MIB_TCPTABLE>(this, table); }, &lastRead, &readError);
 }
 
 // UDP endpoints with owners: the XP table when bound, else the extended table.
 int NetTableSource::EnumUdpEx()
 {
-    lastRead = kReadNothing;
+    ForgetLastRead();
     if (!ipHlpApi)
         return 0;
     return ReadOwnerTable(allocateAndGetUdpExTableFromStack, getExtendedUdpTable, UDP_TABLE_OWNER_PID,
                           [this](void* table) { return WalkUdpRows<MIB_UDPTABLE_OWNER_PID>(this, table); },
-                          &lastRead);
+                          &lastRead, &readError);
 }
 
 // UDP endpoints without owners.
 int NetTableSource::EnumUdp()
 {
-    lastRead = kReadNothing;
+    ForgetLastRead();
     if (!ipHlpApi || !getUdpTable)
         return 0;
     return ReadTable([this](void* table, DWORD* size) {
         return getUdpTable(static_cast<PMIB_UDPTABLE>(table), size, TRUE);
-    }, [this](void* table) { return WalkUdpRows<MIB_UDPTABLE>(this, table); }, &lastRead);
+    }, [this](void* table) { return WalkUdpRows<MIB_UDPTABLE>(this, table); }, &lastRead, &readError);
 }
 
 int NetTableSource::EnumTcpTables()
@@ -324,14 +328,25 @@ int NetTableSource::EnumUdpTables()
 }
 
 // The owner table, else the plain one whenever the owner table reported no entry (missing, failed or empty); answers
-// kTablesRead when either was read whole and kTablesFailed when either could not be read.
+// kTablesRead when either was read whole and kTablesFailed when either could not be read. readError keeps the code of
+// the later read that failed.
 int NetTableSource::EnumOwnersElsePlain(int (NetTableSource::*owners)(), int (NetTableSource::*plain)())
 {
     if ((this->*owners)() > 0)
         return kTablesRead;
     const int ownersFlag = TablesFlag(lastRead);
+    const DWORD ownersError = readError;
     (this->*plain)();
+    if (lastRead != kReadFailed)
+        readError = ownersError;
     return ownersFlag | TablesFlag(lastRead);
+}
+
+// Before an enumeration: no table read yet.
+void NetTableSource::ForgetLastRead()
+{
+    lastRead = kReadNothing;
+    readError = 0;
 }
 
 // Deletes the TCP connections matching the criteria (0 matches anything); answers how many the system deleted, or
@@ -353,7 +368,8 @@ int NetTableSource::CloseTcpConnection(DWORD localAddress, DWORD localPort, DWOR
         return DeleteMatchingRows(setTcpEntry, table, criteria, &closeError);
     };
     TableRead read = kReadNothing;
-    int deleted = ReadTable(PlainTcpFetch(getTcpTable), deleteMatches, &read);
+    DWORD error = 0;
+    int deleted = ReadTable(PlainTcpFetch(getTcpTable), deleteMatches, &read, &error);
     return read == kReadWhole ? deleted : kTableUnread;
 }
 

@@ -61,6 +61,7 @@
 #define IDS_CONSOLE_NO_IP_HELPER    25
 #define IDS_CONSOLE_TABLE_REFUSED   26
 #define IDS_CONSOLE_WRITE_FAILED    27
+#define IDS_CONSOLE_TABLE_ERROR     38
 
 // The maker's name and web addresses, shown in the caption, the About box and the version block.
 #define QUORL_AUTHOR          "The Quorl team"
