@@ -257,38 +257,18 @@ BOOL WINAPI FakeTerminateProcess(HANDLE, UINT)
     return TRUE;
 }
 
-// Makes the kill open and end processes through the fakes, until the end of the scope.
-class FakeTermination {
+// Gives a field another value until the end of the scope.
+template <class Value>
+class Replaced {
 public:
-    FakeTermination() : open(app.processes.openProcessFn), terminate(app.processes.terminateProcessFn)
-    {
-        app.processes.openProcessFn = FakeOpenProcess;
-        app.processes.terminateProcessFn = FakeTerminateProcess;
-    }
-    ~FakeTermination()
-    {
-        app.processes.openProcessFn = open;
-        app.processes.terminateProcessFn = terminate;
-    }
+    Replaced(Value& target, Value value) : field(target), saved(target) { field = value; }
+    ~Replaced() { field = saved; }
+    Replaced(const Replaced&) = delete;
+    Replaced& operator=(const Replaced&) = delete;
 
 private:
-    ProcessInspector::OpenProcessFn open;
-    ProcessInspector::TerminateProcessFn terminate;
-};
-
-// Takes the thread's token from the inspector where asked, so that the debug privilege cannot be switched on, until
-// the end of the scope.
-class WithoutDebugPrivilege {
-public:
-    explicit WithoutDebugPrivilege(bool without) : token(app.processes.threadToken)
-    {
-        if (without)
-            app.processes.threadToken = nullptr;
-    }
-    ~WithoutDebugPrivilege() { app.processes.threadToken = token; }
-
-private:
-    HANDLE token;
+    Value& field;
+    Value saved;
 };
 }
 
@@ -463,7 +443,8 @@ TEST_F(CommandsTest, KillSaysWhatStoppedItAndRefreshes)
     const int granted = app.processes.SetDebugPrivilege(app.processes.threadToken, 1);
     app.processes.SetDebugPrivilege(app.processes.threadToken, 0);
     ASSERT_EQ(1, granted) << "the debug privilege can be switched on";
-    FakeTermination termination;
+    Replaced<ProcessInspector::OpenProcessFn> open(app.processes.openProcessFn, FakeOpenProcess);
+    Replaced<ProcessInspector::TerminateProcessFn> terminate(app.processes.terminateProcessFn, FakeTerminateProcess);
     OpenWindow();
     WORD newPort = 7400;
     for (const KillCase& kill : cases) {
@@ -480,7 +461,8 @@ TEST_F(CommandsTest, KillSaysWhatStoppedItAndRefreshes)
                                        MessageBoxWatcher::Press(IDYES)(box);
                                    },
                                    MessageBoxWatcher::Press(IDOK)});
-        WithoutDebugPrivilege unprivileged(!kill.privileged);
+        // Without the thread's token the debug privilege cannot be switched on.
+        Replaced<HANDLE> token(app.processes.threadToken, kill.privileged ? app.processes.threadToken : nullptr);
         Command(CMD_KILL_PROCESS);
         const auto& boxes = watcher.Finish();
         ASSERT_EQ(kill.expect ? 2u : 1u, boxes.size());
