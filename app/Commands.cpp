@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/RefreshCycle.h"
 #include "app/ShellPath.h"
+#include "net/ErrorText.h"
 #include "res/resource.h"
 #include <shellapi.h>
 #include <algorithm>
@@ -35,18 +36,59 @@ int Confirm(HWND window, const char* question)
     return MessageBoxA(window, question, kAppTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-void ShowFailure(HWND window, UINT textId)
+// A box that says what stopped a command: its text, and its icon, MB_ICONINFORMATION where what the user wanted has
+// happened already, else MB_ICONERROR.
+struct Report {
+    UINT textId;
+    UINT icon;
+};
+
+// The report for one cause of a command's failure.
+template <class Cause>
+struct CauseReport {
+    Cause cause;
+    Report report;
+};
+
+// The report that the table gives the cause, or otherwise.
+template <class Cause, size_t count>
+Report ReportFor(const CauseReport<Cause> (&table)[count], Cause cause, const Report& otherwise)
 {
-    MessageBoxA(window, LoadResourceText(textId, nullptr, 0), kAppTitle, MB_ICONERROR);
+    for (const CauseReport<Cause>& entry : table) {
+        if (entry.cause == cause)
+            return entry.report;
+    }
+    return otherwise;
 }
 
-// Shows an error box whose text is a template with one process ID.
-void ShowProcessFailure(HWND window, UINT textId, DWORD processId)
+// Shows the report's text, a template filled in with the arguments, in a box over the main window.
+template <class... Arguments>
+void ShowReport(HWND window, const Report& report, Arguments... arguments)
 {
     char text[1024];
-    wsprintfA(text, LoadResourceText(textId, nullptr, 0), processId);
-    MessageBoxA(window, text, kAppTitle, MB_ICONERROR);
+    wsprintfA(text, LoadResourceText(report.textId, nullptr, 0), arguments...);
+    MessageBoxA(window, text, kAppTitle, report.icon);
 }
+
+// What a close that deleted nothing says, by the code the system refused it with; no code: no row matched, so the
+// connection had gone. Many versions refuse a program without administrator rights with 317 in place of 5.
+const CauseReport<DWORD> kCloseRefusals[] = {
+    {NO_ERROR, {IDS_CLOSE_GONE, MB_ICONINFORMATION}},
+    {ERROR_ACCESS_DENIED, {IDS_CLOSE_NEEDS_ADMIN, MB_ICONERROR}},
+    {ERROR_MR_MID_NOT_FOUND, {IDS_CLOSE_NEEDS_ADMIN, MB_ICONERROR}},
+};
+const Report kCloseFailed = {IDS_CLOSE_FAILED, MB_ICONERROR};
+const Report kCloseUnread = {IDS_CLOSE_UNREAD, MB_ICONERROR};
+
+// What a kill that ended nothing says, by what stopped it; each text takes the process ID, then the system's words
+// and code where it names them.
+const CauseReport<ProcessInspector::KillOutcome> kKillReports[] = {
+    {ProcessInspector::kKillGone, {IDS_KILL_GONE, MB_ICONINFORMATION}},
+    {ProcessInspector::kKillDenied, {IDS_KILL_NEEDS_ADMIN, MB_ICONERROR}},
+    {ProcessInspector::kKillProtected, {IDS_KILL_PROTECTED, MB_ICONERROR}},
+    {ProcessInspector::kKillUnlisted, {IDS_KILL_UNLISTED, MB_ICONERROR}},
+};
+const Report kKillFailed = {IDS_KILL_FAILED, MB_ICONERROR};
 
 // The text that says why a process cannot be ended, or 0 when it may be tried: the system's own processes cannot,
 // nor can one that was not running when the list was read, since only processes of that snapshot are ever opened.
@@ -73,8 +115,9 @@ void Toggle(HWND)
     RefreshConnections();
 }
 
-// Asks about the current record's process by its ID and path, or its ID alone when it has no name, then ends it;
-// refreshes after Yes whatever came of it. A row without owner beeps; a process that cannot be ended says why.
+// Asks about the current record's process by its ID and path, or its ID alone when it has no name, then ends it and
+// says what stopped it, if anything; refreshes after Yes whatever came of it. A row without owner beeps; a process
+// that cannot be ended says why before it is asked about.
 void KillCurrentProcess(HWND window)
 {
     const ConnectionRecord* record = CurrentRecord();
@@ -86,7 +129,7 @@ void KillCurrentProcess(HWND window)
         return;
     }
     if (const UINT reason = WhyNotKillable(processId)) {
-        ShowProcessFailure(window, reason, processId);
+        ShowReport(window, {reason, MB_ICONERROR}, processId);
         return;
     }
     char path[MAX_PATH];
@@ -97,12 +140,16 @@ void KillCurrentProcess(HWND window)
         wsprintfA(question, LoadResourceText(IDS_CONFIRM_KILL_ID, nullptr, 0), processId);
     if (!Confirm(window, question))
         return;
-    if (!app.processes.KillProcess(processId))
-        ShowFailure(window, IDS_KILL_FAILED);
+    if (!app.processes.KillProcess(processId)) {
+        const DWORD code = app.processes.killError;
+        ShowReport(window, ReportFor(kKillReports, app.processes.killOutcome, kKillFailed), processId,
+                   ErrorText(code).c_str(), code);
+    }
     RefreshConnections();
 }
 
-// Asks, then deletes the current established TCP connection; refreshes after Yes whatever came of it.
+// Asks, then deletes the current established TCP connection and says what stopped it, if anything; refreshes after
+// Yes whatever came of it.
 void CloseCurrentConnection(HWND window)
 {
     const ConnectionRecord* record = CurrentRecord();
@@ -121,8 +168,12 @@ void CloseCurrentConnection(HWND window)
     const int closed = app.collector.CloseTcpConnection(connection.localAddress, connection.localPort,
                                                         connection.remoteAddress, connection.remotePort,
                                                         MIB_TCP_STATE_ESTAB);
-    if (closed <= 0)
-        ShowFailure(window, closed == NetTableSource::kTableUnread ? IDS_CLOSE_UNREAD : IDS_CLOSE_FAILED);
+    if (closed <= 0) {
+        const DWORD refusal = app.collector.closeError;
+        const Report report = closed == NetTableSource::kTableUnread ? kCloseUnread
+                                                                     : ReportFor(kCloseRefusals, refusal, kCloseFailed);
+        ShowReport(window, report, ErrorText(refusal).c_str(), refusal);
+    }
     RefreshConnections();
 }
 

@@ -56,6 +56,8 @@ foreach(library Iphlpapi psapi)
 endforeach()
 
 quorl_test_suite(net_tests net quorl_net)
+# The words of an error code without a system text come from the string table.
+target_sources(net_tests PRIVATE ${QUORL_RESOURCES})
 quorl_test_suite(proc_tests proc quorl_proc)
 quorl_test_suite(ui_tests ui quorl_ui)
 quorl_test_suite(app_tests app quorl_app version)

@@ -2,6 +2,7 @@
 #include "console/ConsoleProgram.h"
 #include "console/ConsoleText.h"
 #include "app/ConnectionFormat.h"
+#include "net/ErrorText.h"
 #include "res/resource.h"
 #include <algorithm>
 
@@ -128,10 +129,9 @@ int ConsoleProgram::WriteUsage(ConsoleWriter& writer)
 // Says which tables could not be read, and why.
 int ConsoleProgram::ReportUnreadTables()
 {
-    UINT reason = snapshot.ipHlpApi ? IDS_CONSOLE_TABLE_REFUSED : IDS_CONSOLE_NO_IP_HELPER;
     for (const ProtocolName& protocol : kProtocols) {
         if (snapshot.unread[protocol.protocol])
-            errors.Write(ConsoleText::Format(IDS_CONSOLE_TABLE_UNREAD, protocol.name) + ConsoleText::Load(reason));
+            errors.Write(ConsoleText::Format(IDS_CONSOLE_TABLE_UNREAD, protocol.name) + WhyUnread(protocol.protocol));
     }
     return kTablesUnread;
 }
@@ -154,6 +154,18 @@ int ConsoleProgram::ReportWriteFailure()
 {
     errors.Write(ConsoleText::Format(IDS_CONSOLE_WRITE_FAILED, std::to_string(output.error)));
     return kOutputFailed;
+}
+
+// Why a protocol's tables could not be read: no IP Helper, or the system's words and code for the failed read, or,
+// where the system gave no code (no function reads the table), that it did not give it.
+std::string ConsoleProgram::WhyUnread(int protocol) const
+{
+    const DWORD code = snapshot.unreadError[protocol];
+    if (!snapshot.ipHlpApi)
+        return ConsoleText::Load(IDS_CONSOLE_NO_IP_HELPER);
+    if (code == 0)
+        return ConsoleText::Load(IDS_CONSOLE_TABLE_REFUSED);
+    return ConsoleText::Format(IDS_CONSOLE_TABLE_ERROR, ErrorText(code), std::to_string(code));
 }
 
 int ConsoleProgram::WriteRows(const std::vector<const ConnectionRecord*>& rows, const ConsoleOptions& options)

@@ -13,12 +13,18 @@ int ConsoleSnapshot::Take(int tcp, int udp, int pathNames)
     fullPath = pathNames;
     processes.RefreshProcessList();
     processes.BeginLookups();
-    outcome[kProtocolTcp] = tcp ? EnumTcpTables() : 0;
-    outcome[kProtocolUdp] = udp ? EnumUdpTables() : 0;
+    ReadTables(kProtocolTcp, tcp, &NetTableSource::EnumTcpTables);
+    ReadTables(kProtocolUdp, udp, &NetTableSource::EnumUdpTables);
     processes.EndLookups();
-    unread[kProtocolTcp] = tcp && !(outcome[kProtocolTcp] & kTablesRead);
-    unread[kProtocolUdp] = udp && !(outcome[kProtocolUdp] & kTablesRead);
     return !unread[kProtocolTcp] && !unread[kProtocolUdp];
+}
+
+// Reads one protocol's tables where asked for, and notes how that went: unread, and why, or read without owners.
+void ConsoleSnapshot::ReadTables(int protocol, int asked, int (NetTableSource::*tables)())
+{
+    outcome[protocol] = asked ? (this->*tables)() : 0;
+    unread[protocol] = asked && !(outcome[protocol] & kTablesRead);
+    unreadError[protocol] = unread[protocol] ? readError : 0;
 }
 
 void ConsoleSnapshot::OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,

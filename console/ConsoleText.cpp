@@ -16,11 +16,11 @@ std::string ConsoleText::Load(UINT id)
     return std::string(text, length > 0 ? length : 0);
 }
 
-std::string ConsoleText::Format(UINT id, const std::string& argument)
+std::string ConsoleText::Format(UINT id, const std::string& argument, const std::string& second)
 {
     std::string pattern = Load(id);
-    std::vector<char> text(pattern.size() + argument.size() + 1);
-    _snprintf(text.data(), text.size(), pattern.c_str(), argument.c_str());
+    std::vector<char> text(pattern.size() + argument.size() + second.size() + 1);
+    _snprintf(text.data(), text.size(), pattern.c_str(), argument.c_str(), second.c_str());
     text.back() = '\0';
     return text.data();
 }

@@ -7,8 +7,8 @@ class ConsoleText {
 public:
     // The string resource of the running program; empty when it has none of that id.
     static std::string Load(UINT id);
-    // The string resource with its one %s replaced by the argument.
-    static std::string Format(UINT id, const std::string& argument);
+    // The string resource with its %s replaced by the argument, or its two by the two arguments.
+    static std::string Format(UINT id, const std::string& argument, const std::string& second = std::string());
     // A column's title as the list's header shows it.
     static std::string ColumnTitle(int column);
     // The name by which the command line picks a column: its title without spaces.

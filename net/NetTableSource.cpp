@@ -1,5 +1,6 @@
 // NetTableSource: binding the IP Helper tables, walking them, deleting TCP connections, naming TCP states.
 #include "net/NetTableSource.h"
+#include "net/ErrorText.h"
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -102,13 +103,15 @@ DWORD WithSlack(DWORD size)
 
 // Reads a table in two calls, a size query and a fetch into a buffer of that size with room to spare, and walks it.
 // A table that outgrew even the room answers ERROR_INSUFFICIENT_BUFFER with its new size, and the fetch is repeated
-// with that size, a bounded number of times. Tells in read whether the table was read whole.
+// with that size, a bounded number of times. Tells in read whether the table was read whole, and in error the code
+// of a read that failed.
 template <class Fetch, class Walk>
-int ReadTable(Fetch fetch, Walk walk, NetTableSource::TableRead* read)
+int ReadTable(Fetch fetch, Walk walk, NetTableSource::TableRead* read, DWORD* error)
 {
     DWORD needed = 0;
     fetch(nullptr, &needed);
     *read = NetTableSource::kReadFailed;
+    *error = ERROR_NOT_ENOUGH_MEMORY;
     for (int attempt = 0; attempt < NetTableSource::kTableFetchAttempts; ++attempt) {
         DWORD size = WithSlack(needed);
         BYTE* buffer = size ? new (std::nothrow) BYTE[size] : nullptr;
@@ -117,6 +120,7 @@ int ReadTable(Fetch fetch, Walk walk, NetTableSource::TableRead* read)
         DWORD result = fetch(buffer, &size);
         int count = result == NO_ERROR ? walk(buffer) : 0;
         delete[] buffer;
+        *error = result;
         if (result == NO_ERROR)
             *read = NetTableSource::kReadWhole;
         if (result != ERROR_INSUFFICIENT_BUFFER)
@@ -127,13 +131,15 @@ int ReadTable(Fetch fetch, Walk walk, NetTableSource::TableRead* read)
 }
 
 // Reads a table that the system allocates on the process heap, walks it and frees it. Tells in read whether the
-// table was read whole.
+// table was read whole, and in error the code of a read that failed.
 template <class Walk>
-int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk walk, NetTableSource::TableRead* read)
+int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk walk, NetTableSource::TableRead* read,
+                       DWORD* error)
 {
     HANDLE heap = GetProcessHeap();
     void* table = nullptr;
-    const bool allocated = allocate(&table, TRUE, heap, 0, AF_INET) == NO_ERROR && table;
+    *error = allocate(&table, TRUE, heap, 0, AF_INET);
+    const bool allocated = *error == NO_ERROR && table;
     *read = allocated ? NetTableSource::kReadWhole : NetTableSource::kReadFailed;
     if (!allocated)
         return 0;
@@ -143,19 +149,18 @@ int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk wa
 }
 
 // Reads an owner table: the XP form when bound, else the sorted extended IPv4 table of the given class. Tells in
-// read how that went.
+// read and error how that went.
 template <class ExtendedFn, class TableClass, class Walk>
 int ReadOwnerTable(NetTableSource::AllocateAndGetExTableFn allocate, ExtendedFn extended, TableClass tableClass,
-                   Walk walk, NetTableSource::TableRead* read)
+                   Walk walk, NetTableSource::TableRead* read, DWORD* error)
 {
-    *read = NetTableSource::kReadNothing;
     if (allocate)
-        return ReadAllocatedTable(allocate, walk, read);
+        return ReadAllocatedTable(allocate, walk, read, error);
     if (!extended)
         return 0;
     return ReadTable([extended, tableClass](void* table, DWORD* size) {
         return extended(table, size, TRUE, AF_INET, tableClass, 0);
-    }, walk, read);
+    }, walk, read, error);
 }
 
 // The flag of EnumTcpTables and EnumUdpTables that an enumeration's outcome sets, if any.
@@ -189,8 +194,10 @@ bool RowMatches(const MIB_TCPROW& row, const MIB_TCPROW& criteria)
            Matches(row.dwState, criteria.dwState);
 }
 
-// Asks the system to delete every matching row of the fetched table; answers how many it deleted.
-int DeleteMatchingRows(NetTableSource::SetTcpEntryFn setTcpEntry, void* rows, const MIB_TCPROW& criteria)
+// Asks the system to delete every matching row of the fetched table; answers how many it deleted, and keeps in
+// refusal the code of the last deletion it refused.
+int DeleteMatchingRows(NetTableSource::SetTcpEntryFn setTcpEntry, void* rows, const MIB_TCPROW& criteria,
+                       DWORD* refusal)
 {
     MIB_TCPTABLE* table = static_cast<MIB_TCPTABLE*>(rows);
     int deleted = 0;
@@ -199,8 +206,11 @@ int DeleteMatchingRows(NetTableSource::SetTcpEntryFn setTcpEntry, void* rows, co
         if (!RowMatches(row, criteria))
             continue;
         row.dwState = MIB_TCP_STATE_DELETE_TCB;
-        if (setTcpEntry(&row) == NO_ERROR)
+        const DWORD result = setTcpEntry(&row);
+        if (result == NO_ERROR)
             ++deleted;
+        else
+            *refusal = result;
     }
     return deleted;
 }
@@ -210,7 +220,7 @@ NetTableSource::NetTableSource()
     : winsockStarted(0), lastError(0), ipHlpApi(nullptr), getAdaptersInfo(nullptr), getTcpTable(nullptr),
       getUdpTable(nullptr), setTcpEntry(nullptr), allocateAndGetTcpExTableFromStack(nullptr),
       allocateAndGetUdpExTableFromStack(nullptr), getExtendedTcpTable(nullptr), getExtendedUdpTable(nullptr),
-      errorText(), lastRead(kReadNothing)
+      errorText(), lastRead(kReadNothing), readError(0), closeError(0)
 {
 }
 
@@ -267,44 +277,44 @@ void NetTableSource::Stop()
 // TCP endpoints with owners: the XP table when bound, else the extended table.
 int NetTableSource::EnumTcpEx()
 {
-    lastRead = kReadNothing;
+    ForgetLastRead();
     if (!ipHlpApi)
         return 0;
     return ReadOwnerTable(allocateAndGetTcpExTableFromStack, getExtendedTcpTable, TCP_TABLE_OWNER_PID_ALL,
                           [this](void* table) { return WalkTcpRows<MIB_TCPTABLE_OWNER_PID>(this, table); },
-                          &lastRead);
+                          &lastRead, &readError);
 }
 
 // TCP endpoints without owners.
 int NetTableSource::EnumTcp()
 {
-    lastRead = kReadNothing;
+    ForgetLastRead();
     if (!ipHlpApi || !getTcpTable)
         return 0;
     return ReadTable(PlainTcpFetch(getTcpTable),
-                     [this](void* table) { return WalkTcpRows<MIB_TCPTABLE>(this, table); }, &lastRead);
+                     [this](void* table) { return WalkTcpRows<MIB_TCPTABLE>(this, table); }, &lastRead, &readError);
 }
 
 // UDP endpoints with owners: the XP table when bound, else the extended table.
 int NetTableSource::EnumUdpEx()
 {
-    lastRead = kReadNothing;
+    ForgetLastRead();
     if (!ipHlpApi)
         return 0;
     return ReadOwnerTable(allocateAndGetUdpExTableFromStack, getExtendedUdpTable, UDP_TABLE_OWNER_PID,
                           [this](void* table) { return WalkUdpRows<MIB_UDPTABLE_OWNER_PID>(this, table); },
-                          &lastRead);
+                          &lastRead, &readError);
 }
 
 // UDP endpoints without owners.
 int NetTableSource::EnumUdp()
 {
-    lastRead = kReadNothing;
+    ForgetLastRead();
     if (!ipHlpApi || !getUdpTable)
         return 0;
     return ReadTable([this](void* table, DWORD* size) {
         return getUdpTable(static_cast<PMIB_UDPTABLE>(table), size, TRUE);
-    }, [this](void* table) { return WalkUdpRows<MIB_UDPTABLE>(this, table); }, &lastRead);
+    }, [this](void* table) { return WalkUdpRows<MIB_UDPTABLE>(this, table); }, &lastRead, &readError);
 }
 
 int NetTableSource::EnumTcpTables()
@@ -319,21 +329,33 @@ int NetTableSource::EnumUdpTables()
 
 // The owner table, else the plain one whenever the owner table reported no entry (missing, failed or empty); answers
 // kTablesRead when either was read whole, kTablesFailed when either could not be read and kTablesWithoutOwners when
-// the plain table gave rows.
+// the plain table gave rows. readError keeps the code of the later read that failed.
 int NetTableSource::EnumOwnersElsePlain(int (NetTableSource::*owners)(), int (NetTableSource::*plain)())
 {
     if ((this->*owners)() > 0)
         return kTablesRead;
     const int ownersFlag = TablesFlag(lastRead);
+    const DWORD ownersError = readError;
     const int plainRows = (this->*plain)();
+    if (lastRead != kReadFailed)
+        readError = ownersError;
     return ownersFlag | TablesFlag(lastRead) | (plainRows > 0 ? kTablesWithoutOwners : 0);
 }
 
+// Before an enumeration: no table read yet.
+void NetTableSource::ForgetLastRead()
+{
+    lastRead = kReadNothing;
+    readError = 0;
+}
+
 // Deletes the TCP connections matching the criteria (0 matches anything); answers how many the system deleted, or
-// kTableUnread when the table could not be read, so that nothing was tried.
+// kTableUnread when the table could not be read, so that nothing was tried. closeError keeps the code of the last
+// deletion the system refused, 0 when it refused none.
 int NetTableSource::CloseTcpConnection(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
                                        DWORD state)
 {
+    closeError = 0;
     if (!ipHlpApi || !getTcpTable || !setTcpEntry)
         return kTableUnread;
     MIB_TCPROW criteria;
@@ -342,10 +364,12 @@ int NetTableSource::CloseTcpConnection(DWORD localAddress, DWORD localPort, DWOR
     criteria.dwLocalPort = htons(LOWORD(localPort));
     criteria.dwRemoteAddr = remoteAddress;
     criteria.dwRemotePort = htons(LOWORD(remotePort));
-    SetTcpEntryFn setEntry = setTcpEntry;
-    auto deleteMatches = [setEntry, &criteria](void* table) { return DeleteMatchingRows(setEntry, table, criteria); };
+    auto deleteMatches = [this, &criteria](void* table) {
+        return DeleteMatchingRows(setTcpEntry, table, criteria, &closeError);
+    };
     TableRead read = kReadNothing;
-    int deleted = ReadTable(PlainTcpFetch(getTcpTable), deleteMatches, &read);
+    DWORD error = 0;
+    int deleted = ReadTable(PlainTcpFetch(getTcpTable), deleteMatches, &read, &error);
     return read == kReadWhole ? deleted : kTableUnread;
 }
 
@@ -355,18 +379,13 @@ const char* NetTableSource::StateName(DWORD state)
     return state < sizeof(kStateNames) / sizeof(kStateNames[0]) ? kStateNames[state] : "";
 }
 
-// Keeps the Winsock error and its system text, releases everything and answers 0.
+// Keeps the Winsock error and its words, releases everything and answers 0.
 int NetTableSource::RecordStartError(const char* context)
 {
     lastError = WSAGetLastError();
-    char systemText[512] = "";
-    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, lastError, 0, systemText, sizeof(systemText), nullptr))
-        systemText[0] = '\0';
-    int length = lstrlenA(systemText);
-    if (length > 0 && systemText[length - 1] == '\n')
-        systemText[length - 1] = '\0';
     Stop();
-    _snprintf(errorText, sizeof(errorText), "%s\r\n\r\nError %d\r\n%s", context, lastError, systemText);
+    _snprintf(errorText, sizeof(errorText), "%s\r\n\r\nError %d\r\n%s", context, lastError,
+              ErrorText(lastError).c_str());
     errorText[sizeof(errorText) - 1] = '\0';
     return 0;
 }

@@ -71,7 +71,10 @@ public:
     GetExtendedUdpTableFn getExtendedUdpTable;
     char errorText[512];
     TableRead lastRead;    // how the last enumeration went
+    DWORD readError;       // the system's code for the table read that failed in it, or 0
+    DWORD closeError;      // what SetTcpEntry answered the last deletion it refused in the last close; 0: none refused
 
 private:
     int EnumOwnersElsePlain(int (NetTableSource::*owners)(), int (NetTableSource::*plain)());
+    void ForgetLastRead();
 };

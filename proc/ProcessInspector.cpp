@@ -18,6 +18,28 @@ const FixedName kFixedNames[] = {
 
 const DWORD kTerminateExitCode = 0xDEAD;
 
+// What a refused OpenProcess tells, without and with the debug privilege on. No process has the ID any more: the
+// system answers ERROR_INVALID_PARAMETER. Access denied: without the privilege, the process is another account's or
+// a service; with it, the process is protected, since the privilege opens every other one.
+struct OpenRefusal {
+    DWORD code;
+    ProcessInspector::KillOutcome unprivileged;
+    ProcessInspector::KillOutcome privileged;
+};
+const OpenRefusal kOpenRefusals[] = {
+    {ERROR_INVALID_PARAMETER, ProcessInspector::kKillGone, ProcessInspector::kKillGone},
+    {ERROR_ACCESS_DENIED, ProcessInspector::kKillDenied, ProcessInspector::kKillProtected},
+};
+
+ProcessInspector::KillOutcome OutcomeOfRefusal(DWORD code, int privileged)
+{
+    for (const OpenRefusal& refusal : kOpenRefusals) {
+        if (refusal.code == code)
+            return privileged ? refusal.privileged : refusal.unprivileged;
+    }
+    return ProcessInspector::kKillFailed;
+}
+
 #ifndef _WIN64
 static_assert(sizeof(PROCESSENTRY32) == 296, "PROCESSENTRY32 of a 32-bit build, the size its first entry is given");
 #endif
@@ -304,25 +326,36 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size)
     return named;
 }
 
-// Terminates a snapshot process with exit code 0xDEAD; an ID missing from the snapshot is never opened.
+// Terminates a snapshot process with exit code 0xDEAD; answers 1 when it did, else 0, and tells in killOutcome and
+// killError what stopped it. An ID missing from the snapshot is never opened.
 int ProcessInspector::KillProcess(DWORD processId)
 {
-    if (!IsReady())
+    killOutcome = kKillUnlisted;
+    killError = 0;
+    const auto snapshotEnd = processIds.begin() + processCount;
+    if (!IsReady() || std::find(processIds.begin(), snapshotEnd, processId) == snapshotEnd)
         return 0;
-    SetDebugPrivilege(threadToken, 1);
-    int terminated = 0;
-    for (DWORD index = 0; index < processCount; ++index) {
-        if (processIds[index] != processId)
-            continue;
-        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE, FALSE, processId);
-        if (!process)
-            continue;
-        terminated = TerminateProcess(process, kTerminateExitCode);
-        CloseHandle(process);
-        break;
-    }
+    killOutcome = Terminate(processId, SetDebugPrivilege(threadToken, 1));
     SetDebugPrivilege(threadToken, 0);
-    return terminated;
+    return killOutcome == kKilled;
+}
+
+// Opens the process for termination alone, and for the wait that tells whether it has ended, and terminates it. A
+// process that has ended already refuses TerminateProcess with access denied while a handle holds it.
+ProcessInspector::KillOutcome ProcessInspector::Terminate(DWORD processId, int privileged)
+{
+    HANDLE process = openProcessFn(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
+    if (!process) {
+        killError = GetLastError();
+        return OutcomeOfRefusal(killError, privileged);
+    }
+    KillOutcome outcome = kKilled;
+    if (!terminateProcessFn(process, kTerminateExitCode)) {
+        killError = GetLastError();
+        outcome = WaitForSingleObject(process, 0) == WAIT_OBJECT_0 ? kKillGone : kKillFailed;
+    }
+    CloseHandle(process);
+    return outcome;
 }
 
 void ProcessInspector::BeginLookups()

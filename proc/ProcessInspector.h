@@ -15,9 +15,15 @@ public:
     using QueryFullProcessImageNameFn = decltype(&::QueryFullProcessImageNameA);
     using CreateToolhelp32SnapshotFn = decltype(&::CreateToolhelp32Snapshot);
     using Process32Fn = decltype(&::Process32First);
+    using OpenProcessFn = decltype(&::OpenProcess);
+    using TerminateProcessFn = decltype(&::TerminateProcess);
 
     // Room for process IDs that a snapshot starts with; it doubles while EnumProcesses fills it, up to the limit.
     enum { kInitialSnapshot = 512, kSnapshotLimit = 1 << 20 };
+
+    // What came of the last KillProcess: ended; gone already; refused for want of rights; refused although the debug
+    // privilege was on, which opens every process but a protected one; another failure; not in the snapshot.
+    enum KillOutcome { kKilled, kKillGone, kKillDenied, kKillProtected, kKillFailed, kKillUnlisted };
 
     // A process's image file name as the system's process list gives it.
     struct ImageName {
@@ -58,4 +64,12 @@ public:
     int imageNamesTaken;
     int lookupBatch = 0;        // BeginLookups calls not yet ended
     int batchPrivilege = 0;     // whether the batch's switch turned the privilege on
+    // The system's process functions that KillProcess calls, in fields that tests replace.
+    OpenProcessFn openProcessFn = ::OpenProcess;
+    TerminateProcessFn terminateProcessFn = ::TerminateProcess;
+    KillOutcome killOutcome = kKillUnlisted;
+    DWORD killError = 0;        // the system's code that stopped the last KillProcess, 0 when none did
+
+private:
+    KillOutcome Terminate(DWORD processId, int privileged);
 };

@@ -33,6 +33,14 @@
 #define IDS_UDP_INCOMPLETE    18
 #define IDS_CLOSE_UNREAD      19
 
+// What stopped a close or a kill, and the words for a system error code that has none of its own.
+#define IDS_ERROR_NO_TEXT     32
+#define IDS_CLOSE_GONE        33
+#define IDS_CLOSE_NEEDS_ADMIN 34
+#define IDS_KILL_GONE         35
+#define IDS_KILL_NEEDS_ADMIN  36
+#define IDS_KILL_PROTECTED    37
+
 #define CMD_REFRESH           1
 #define CMD_SHOW_TCP          101
 #define CMD_SHOW_UDP          102
@@ -53,6 +61,7 @@
 #define IDS_CONSOLE_NO_IP_HELPER    25
 #define IDS_CONSOLE_TABLE_REFUSED   26
 #define IDS_CONSOLE_WRITE_FAILED    27
+#define IDS_CONSOLE_TABLE_ERROR     38
 #define IDS_CONSOLE_BAD_PORT        48
 #define IDS_CONSOLE_BAD_PROCESS_ID  49
 #define IDS_CONSOLE_EMPTY_FILTER    50

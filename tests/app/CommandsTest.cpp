@@ -4,7 +4,9 @@
 #include "ChildProcess.h"
 #include "TestClipboard.h"
 #include "app/MainWindow.h"
+#include "net/ErrorText.h"
 #include "res/resource.h"
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -51,6 +53,14 @@ void ExpectError(const MessageBoxWatcher::Sighting& box, HWND owner, const std::
 {
     ExpectBox(box, owner, text, {IDOK}, IDI_ERROR);
 }
+
+void ExpectInformation(const MessageBoxWatcher::Sighting& box, HWND owner, const std::string& text)
+{
+    ExpectBox(box, owner, text, {IDOK}, IDI_INFORMATION);
+}
+
+// Checks a box of the given kind: a question, an error or an information.
+typedef void (*ExpectKind)(const MessageBoxWatcher::Sighting& box, HWND owner, const std::string& text);
 
 // An established connection and a listener of the test itself, listeners of the idle and system processes, of a
 // service, of a process no list names and of one the snapshot lacks, and a UDP endpoint of the system; the plain
@@ -207,6 +217,61 @@ private:
 };
 }
 
+namespace {
+// What the faked OpenProcess and TerminateProcess answer: NO_ERROR where they succeed, else the code they fail with.
+struct FakeTerminationAnswers {
+    DWORD openError;
+    DWORD terminateError;
+};
+FakeTerminationAnswers fakeTermination;
+DWORD openedProcess = 0;
+
+// Takes every TCP row of the process out of the tables, as when it has ended.
+void EndProcessRows(DWORD processId)
+{
+    for (std::vector<FakeTcpRow>* table : {&fakeSystem.ownerTcp, &fakeSystem.plainTcp})
+        table->erase(std::remove_if(table->begin(), table->end(),
+                                    [processId](const FakeTcpRow& row) { return row.processId == processId; }),
+                     table->end());
+}
+
+// A process handle that is an event: closing it works as for a process.
+HANDLE WINAPI FakeOpenProcess(DWORD, BOOL, DWORD processId)
+{
+    if (fakeTermination.openError != NO_ERROR) {
+        SetLastError(fakeTermination.openError);
+        return nullptr;
+    }
+    openedProcess = processId;
+    return CreateEventA(nullptr, TRUE, FALSE, nullptr);
+}
+
+// Ends the opened process by taking its rows out of the tables, unless a failure is due.
+BOOL WINAPI FakeTerminateProcess(HANDLE, UINT)
+{
+    if (fakeTermination.terminateError != NO_ERROR) {
+        SetLastError(fakeTermination.terminateError);
+        return FALSE;
+    }
+    EndProcessRows(openedProcess);
+    return TRUE;
+}
+
+// Gives a field another value until the end of the scope.
+template <class Value>
+class Replaced {
+public:
+    Replaced(Value& target, Value value) : field(target), saved(target) { field = value; }
+    ~Replaced() { field = saved; }
+    Replaced(const Replaced&) = delete;
+    Replaced& operator=(const Replaced&) = delete;
+
+private:
+    Value& field;
+    Value saved;
+};
+}
+
 class CommandsTest : public MainWindowTest {
 protected:
     // Starts ListeningChild.exe and lists its real TCP rows as owned by it, with a UDP row of the system beside them;
@@ -250,7 +315,6 @@ protected:
 // gets an error box saying why, and nothing is tried or refreshed.
 TEST_F(CommandsTest, KillAsksOrSaysWhyItCannotAndWithoutYesLeavesTheListAsItWas)
 {
-    typedef void (*ExpectKind)(const MessageBoxWatcher::Sighting& box, HWND owner, const std::string& text);
     struct KillCase {
         const char* name;
         WORD port;
@@ -323,7 +387,7 @@ TEST_F(CommandsTest, KillQuestionHoldsAPathOfTwoHundredFiftyNineCharactersInFull
     ExpectQuestion(boxes[0], window, KillQuestion(GetCurrentProcessId(), kLongPath));
 }
 
-TEST_F(CommandsTest, KillOfAProcessThatEndedWhileAskedReportsFailureAndStillRefreshes)
+TEST_F(CommandsTest, KillOfAProcessThatEndedWhileAskedSaysSoAndRefreshes)
 {
     std::unique_ptr<ChildProcess> child(new ChildProcess);
     const WORD port = StartListeningChild(*child);
@@ -345,9 +409,69 @@ TEST_F(CommandsTest, KillOfAProcessThatEndedWhileAskedReportsFailureAndStillRefr
     const auto& boxes = watcher.Finish();
     ASSERT_EQ(2u, boxes.size());
     ExpectQuestion(boxes[0], window, KillQuestion(childId, ChildProcess::PathOf(kListeningChild)));
-    ExpectError(boxes[1], window, "Failed to terminate process");
+    ExpectInformation(boxes[1], window, "Process ID " + std::to_string(childId) + " has already ended.");
     EXPECT_FALSE(Listed(port));
     EXPECT_TRUE(Listed(kListeningPort));
+}
+
+// After Yes a kill says what stopped it, if anything: nothing when the process ended, an information box when it had
+// ended already, the want of rights or a protected process for access denied, as the debug privilege tells, the
+// system's words and the code for any other failure; a list refresh follows in every case.
+TEST_F(CommandsTest, KillSaysWhatStoppedItAndRefreshes)
+{
+    struct KillCase {
+        const char* name;
+        DWORD openError;
+        DWORD terminateError;
+        bool privileged;
+        ExpectKind expect;      // the box after the question; none when null
+        std::string text;
+        bool listedAfter;
+    };
+    const std::string self = std::to_string(GetCurrentProcessId());
+    const KillCase cases[] = {
+        {"the process ends", NO_ERROR, NO_ERROR, true, nullptr, "", false},
+        {"the process had ended", ERROR_INVALID_PARAMETER, NO_ERROR, true, ExpectInformation,
+         "Process ID " + self + " has already ended.", false},
+        {"access denied without the debug privilege", ERROR_ACCESS_DENIED, NO_ERROR, false, ExpectError,
+         "Ending process ID " + self + " needs administrator rights. Run Quorl as administrator.", true},
+        {"access denied with the debug privilege on", ERROR_ACCESS_DENIED, NO_ERROR, true, ExpectError,
+         "Process ID " + self + " is protected: Windows does not let any program end it.", true},
+        {"the process refuses to end for another reason", NO_ERROR, ERROR_INVALID_HANDLE, true, ExpectError,
+         "Failed to terminate process ID " + self + ": " + ErrorText(ERROR_INVALID_HANDLE) + " (error 6)", true},
+    };
+    const int granted = app.processes.SetDebugPrivilege(app.processes.threadToken, 1);
+    app.processes.SetDebugPrivilege(app.processes.threadToken, 0);
+    ASSERT_EQ(1, granted) << "the debug privilege can be switched on";
+    Replaced<ProcessInspector::OpenProcessFn> open(app.processes.openProcessFn, FakeOpenProcess);
+    Replaced<ProcessInspector::TerminateProcessFn> terminate(app.processes.terminateProcessFn, FakeTerminateProcess);
+    OpenWindow();
+    WORD newPort = 7400;
+    for (const KillCase& kill : cases) {
+        SCOPED_TRACE(kill.name);
+        FillSystem();
+        fakeTermination = {kill.openError, kill.terminateError};
+        Command(CMD_REFRESH);
+        MakeCurrent(kListeningPort);
+        const WORD appearing = ++newPort;
+        MessageBoxWatcher watcher({[&kill, appearing](HWND box) {
+                                       if (kill.openError == ERROR_INVALID_PARAMETER)
+                                           EndProcessRows(GetCurrentProcessId());
+                                       AddSystemEndpoint(appearing);
+                                       MessageBoxWatcher::Press(IDYES)(box);
+                                   },
+                                   MessageBoxWatcher::Press(IDOK)});
+        // Without the thread's token the debug privilege cannot be switched on.
+        Replaced<HANDLE> token(app.processes.threadToken, kill.privileged ? app.processes.threadToken : nullptr);
+        Command(CMD_KILL_PROCESS);
+        const auto& boxes = watcher.Finish();
+        ASSERT_EQ(kill.expect ? 2u : 1u, boxes.size());
+        ExpectQuestion(boxes[0], window, KillQuestion(GetCurrentProcessId(), ChildProcess::TestExecutablePath()));
+        if (kill.expect)
+            kill.expect(boxes[1], window, kill.text);
+        EXPECT_TRUE(Listed(appearing)) << "no refresh after Yes";
+        EXPECT_EQ(kill.listedAfter, Listed(kListeningPort));
+    }
 }
 
 TEST_F(CommandsTest, KillEndsALiveListenerWithExitCodeDeadAndItsRowsVanishAtTheRefresh)
@@ -398,36 +522,48 @@ TEST_F(CommandsTest, CloseAsksWithBothEndpointsAndDeletesOnlyThatEstablishedConn
     EXPECT_TRUE(Listed(7001)) << "no refresh after Yes";
 }
 
-TEST_F(CommandsTest, CloseReportsFailureWhenNothingWasDeletedAndStillRefreshes)
+// After Yes a close says what stopped it, if anything: nothing when the connection closed, an information box when it
+// had gone already, the want of rights for 5 and 317, the system's words and the code for any other refusal; a list
+// refresh follows in every case.
+TEST_F(CommandsTest, CloseSaysWhatStoppedItAndRefreshes)
 {
-    struct FailureCase {
+    struct CloseCase {
         const char* name;
         DWORD setTcpEntryResult;
         DWORD tableResult;
         bool endsBeforeYes;
         size_t attempts;
-        const char* error;
+        ExpectKind expect;      // the box after the question; none when null
+        std::string text;
+        bool listedAfter;
     };
-    static const FailureCase kCases[] = {
-        {"the system refuses the deletion", ERROR_ACCESS_DENIED, NO_ERROR, false, 1, "Failed to close connection"},
-        {"the connection ended before the answer", NO_ERROR, NO_ERROR, true, 0, "Failed to close connection"},
+    const std::string kNeedsRights = "Closing a connection needs administrator rights. Run Quorl as administrator.";
+    const CloseCase cases[] = {
+        {"the connection is closed", NO_ERROR, NO_ERROR, false, 1, nullptr, "", false},
+        {"the connection ended before the answer", NO_ERROR, NO_ERROR, true, 0, ExpectInformation,
+         "The connection has already closed.", false},
+        {"the system refuses for want of rights", ERROR_ACCESS_DENIED, NO_ERROR, false, 1, ExpectError, kNeedsRights,
+         true},
+        {"the system refuses with 317, as many versions do", ERROR_MR_MID_NOT_FOUND, NO_ERROR, false, 1, ExpectError,
+         kNeedsRights, true},
+        {"the system refuses for another reason", ERROR_NOT_SUPPORTED, NO_ERROR, false, 1, ExpectError,
+         "Failed to close connection: " + ErrorText(ERROR_NOT_SUPPORTED) + " (error 50)", true},
         {"the table could not be read, so nothing was tried", NO_ERROR, ERROR_INSUFFICIENT_BUFFER, false, 0,
-         "The TCP table could not be read: no connection was closed"},
+         ExpectError, "The TCP table could not be read: no connection was closed", true},
     };
-    FillSystem();
     OpenWindow();
     WORD newPort = 7100;
-    for (const FailureCase& failure : kCases) {
-        SCOPED_TRACE(failure.name);
+    for (const CloseCase& close : cases) {
+        SCOPED_TRACE(close.name);
         FillSystem();
         fakeSystem.deletedRows.clear();
-        fakeSystem.setTcpEntryResult = failure.setTcpEntryResult;
-        fakeSystem.plainTcpResult = failure.tableResult;
+        fakeSystem.setTcpEntryResult = close.setTcpEntryResult;
+        fakeSystem.plainTcpResult = close.tableResult;
         Command(CMD_REFRESH);
         MakeCurrent(kEstablishedPort);
         const WORD appearing = ++newPort;
-        MessageBoxWatcher watcher({[&failure, appearing](HWND box) {
-                                       if (failure.endsBeforeYes)
+        MessageBoxWatcher watcher({[&close, appearing](HWND box) {
+                                       if (close.endsBeforeYes)
                                            EndEstablishedConnection();
                                        AddSystemEndpoint(appearing);
                                        MessageBoxWatcher::Press(IDYES)(box);
@@ -435,12 +571,13 @@ TEST_F(CommandsTest, CloseReportsFailureWhenNothingWasDeletedAndStillRefreshes)
                                    MessageBoxWatcher::Press(IDOK)});
         Command(CMD_CLOSE_CONNECTION);
         const auto& boxes = watcher.Finish();
-        ASSERT_EQ(2u, boxes.size());
+        ASSERT_EQ(close.expect ? 2u : 1u, boxes.size());
         ExpectQuestion(boxes[0], window, "Close TCP connection?\r\n\r\n10.0.0.1:1049 -> 10.0.0.5:110");
-        ExpectError(boxes[1], window, failure.error);
-        EXPECT_EQ(failure.attempts, fakeSystem.deletedRows.size());
-        EXPECT_TRUE(Listed(appearing)) << "no refresh after the failure";
-        EXPECT_EQ(!failure.endsBeforeYes, Listed(kEstablishedPort));
+        if (close.expect)
+            close.expect(boxes[1], window, close.text);
+        EXPECT_EQ(close.attempts, fakeSystem.deletedRows.size());
+        EXPECT_TRUE(Listed(appearing)) << "no refresh after Yes";
+        EXPECT_EQ(close.listedAfter, Listed(kEstablishedPort));
     }
 }
 

@@ -123,10 +123,24 @@ DWORD WINAPI FakeUdpTable(PMIB_UDPTABLE table, PDWORD size, BOOL)
                       table, size, fakeSystem.plainUdpResult);
 }
 
+bool SameEndpoint(const FakeTcpRow& row, const MIB_TCPROW& plain)
+{
+    return row.localAddress == plain.dwLocalAddr && htons(row.localPort) == plain.dwLocalPort &&
+           row.remoteAddress == plain.dwRemoteAddr && htons(row.remotePort) == plain.dwRemotePort;
+}
+
+// Records the row; where the deletion succeeds, takes its connection out of both TCP tables, as the system does.
 DWORD WINAPI FakeSetTcpEntry(PMIB_TCPROW row)
 {
     fakeSystem.deletedRows.push_back(*row);
-    return fakeSystem.setTcpEntryResult;
+    if (fakeSystem.setTcpEntryResult != NO_ERROR)
+        return fakeSystem.setTcpEntryResult;
+    for (std::vector<FakeTcpRow>* table : {&fakeSystem.ownerTcp, &fakeSystem.plainTcp}) {
+        table->erase(std::remove_if(table->begin(), table->end(),
+                                    [row](const FakeTcpRow& listed) { return SameEndpoint(listed, *row); }),
+                     table->end());
+    }
+    return NO_ERROR;
 }
 
 BOOL WINAPI FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned)

@@ -30,7 +30,7 @@ struct FakeSystem {
     std::vector<DWORD> processIds;           // the process snapshot
     std::vector<std::pair<DWORD, std::string>> processNames;  // the system's process list: ID and image file name
     std::vector<MIB_TCPROW> deletedRows;     // rows handed to SetTcpEntry
-    DWORD setTcpEntryResult = NO_ERROR;
+    DWORD setTcpEntryResult = NO_ERROR;      // what SetTcpEntry answers; on NO_ERROR the connection leaves the tables
     // What each table's fetch answers; anything but NO_ERROR, ERROR_INSUFFICIENT_BUFFER among them (a table still
     // growing), and the table cannot be read.
     DWORD ownerTcpResult = NO_ERROR;

@@ -3,6 +3,7 @@
 #include "ConsoleRun.h"
 #include "CsvRecords.h"
 #include "e2e/ClipboardListing.h"
+#include "net/ErrorText.h"
 #include <algorithm>
 
 namespace {
@@ -286,8 +287,17 @@ struct UnreadCase {
 const char kTcpRefused[] = "QuorlCon: the TCP table could not be read: the system did not give it\r\n";
 const char kUdpRefused[] = "QuorlCon: the UDP table could not be read: the system did not give it\r\n";
 
+// What QuorlCon says of a table whose read failed with the code that the fakes answer a failing fetch with.
+std::string Unsupported(const char* protocol)
+{
+    return "QuorlCon: the " + std::string(protocol) + " table could not be read: the system did not give it: " +
+           ErrorText(ERROR_NOT_SUPPORTED) + " (error 50)\r\n";
+}
+
 const UnreadCase kUnreadCases[] = {
-    {"both tables fail", kExtended | kPlain, FakeFetch::kFails, true, {}, std::string(kTcpRefused) + kUdpRefused},
+    {"both tables fail", kExtended | kPlain, FakeFetch::kFails, true, {}, Unsupported("TCP") + Unsupported("UDP")},
+    {"the XP owner tables fail and there are no plain ones", kAllocate, FakeFetch::kFails, true, {"-u"},
+     Unsupported("UDP")},
     {"no table function", 0, FakeFetch::kServes, true, {"-t"}, kTcpRefused},
     {"no table function, UDP asked for", 0, FakeFetch::kServes, true, {"-u"}, kUdpRefused},
     {"no IP Helper", kExtended | kPlain, FakeFetch::kServes, false, {"-c"},

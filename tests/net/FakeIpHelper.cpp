@@ -136,7 +136,7 @@ DWORD WINAPI FakeSetTcpEntry(PMIB_TCPROW request)
     if (request->dwState != MIB_TCP_STATE_DELETE_TCB)
         return ERROR_INVALID_PARAMETER;
     if (current->refused && SameEndpoint(*request, *current->refused))
-        return ERROR_ACCESS_DENIED;
+        return current->refusal;
     current->tcp.erase(row);
     return NO_ERROR;
 }

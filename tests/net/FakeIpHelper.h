@@ -21,6 +21,7 @@ struct FakeTables {
     int sizeQueries = 0;                            // table calls without a buffer
     int fetches = 0;                                // table calls with a buffer
     const MIB_TCPROW_OWNER_PID* refused = nullptr;  // the TCP row whose deletion SetTcpEntry refuses
+    DWORD refusal = ERROR_ACCESS_DENIED;            // with this code
     std::vector<MIB_TCPROW> deleteRequests;         // rows passed to SetTcpEntry, in order
     int plainCalls = 0;
     int extendedCalls = 0;

@@ -47,16 +47,21 @@ TEST_F(NetTableCloseTest, DeletesEveryMatchingRowWithStateDeleteTcb)
         const char* name;
         DWORD localAddress, localPort, remoteAddress, remotePort, state;
         int refusedRow;
+        DWORD refusal;      // what SetTcpEntry answers for the refused row
         int deleted;
         std::vector<int> requested;
+        DWORD closeError;
     };
     const Case cases[] = {
-        {"every criterion 0 matches every row", 0, 0, 0, 0, 0, -1, 4, {0, 1, 2, 3}},
-        {"full endpoint and state 5 match one row", kLoopback, 80, kLoopback, 50000, 5, -1, 1, {1}},
-        {"a local port alone matches listener and connection", 0, 80, 0, 0, 0, -1, 2, {0, 1}},
-        {"a different state matches nothing", kLoopback, 80, kLoopback, 50000, MIB_TCP_STATE_LISTEN, -1, 0, {}},
-        {"an endpoint not in the table matches nothing", kLoopback, 80, kLoopback, 50002, 5, -1, 0, {}},
-        {"a refused row is not counted, the rest still tried", 0, 0, 0, 0, 0, 1, 3, {0, 1, 2, 3}},
+        {"every criterion 0 matches every row", 0, 0, 0, 0, 0, -1, 0, 4, {0, 1, 2, 3}, 0},
+        {"full endpoint and state 5 match one row", kLoopback, 80, kLoopback, 50000, 5, -1, 0, 1, {1}, 0},
+        {"a local port alone matches listener and connection", 0, 80, 0, 0, 0, -1, 0, 2, {0, 1}, 0},
+        {"a different state matches nothing", kLoopback, 80, kLoopback, 50000, MIB_TCP_STATE_LISTEN, -1, 0, 0, {}, 0},
+        {"an endpoint not in the table matches nothing", kLoopback, 80, kLoopback, 50002, 5, -1, 0, 0, {}, 0},
+        {"a refused row is not counted, the rest still tried", 0, 0, 0, 0, 0, 1, ERROR_ACCESS_DENIED, 3,
+         {0, 1, 2, 3}, ERROR_ACCESS_DENIED},
+        {"the system's code for a refusal is kept as it came", kLoopback, 80, kLoopback, 50000, 5, 1,
+         ERROR_MR_MID_NOT_FOUND, 0, {1}, ERROR_MR_MID_NOT_FOUND},
     };
     struct Table {
         const char* name;
@@ -72,8 +77,11 @@ TEST_F(NetTableCloseTest, DeletesEveryMatchingRowWithStateDeleteTcb)
             tables.tcp.assign(kind.rows, kind.rows + std::size(kConnections));
             tables.deleteRequests.clear();
             tables.refused = c.refusedRow < 0 ? nullptr : &kind.rows[c.refusedRow];
+            tables.refusal = c.refusal;
+            source.closeError = 1;
             EXPECT_EQ(c.deleted, source.CloseTcpConnection(c.localAddress, c.localPort, c.remoteAddress,
                                                            c.remotePort, c.state));
+            EXPECT_EQ(c.closeError, source.closeError);
             ASSERT_EQ(c.requested.size(), tables.deleteRequests.size());
             for (size_t i = 0; i < c.requested.size(); ++i)
                 EXPECT_EQ(Fields(kind.rows[c.requested[i]], MIB_TCP_STATE_DELETE_TCB),
@@ -83,10 +91,13 @@ TEST_F(NetTableCloseTest, DeletesEveryMatchingRowWithStateDeleteTcb)
     EXPECT_TRUE(source.calls.empty());
 }
 
+// The second close finds no row, which is no refusal: nothing is left to close.
 TEST_F(NetTableCloseTest, AConnectionClosedOnceIsGoneTheSecondTime)
 {
     EXPECT_EQ(1, source.CloseTcpConnection(kLoopback, 50000, kLoopback, 80, MIB_TCP_STATE_ESTAB));
+    source.closeError = ERROR_ACCESS_DENIED;
     EXPECT_EQ(0, source.CloseTcpConnection(kLoopback, 50000, kLoopback, 80, MIB_TCP_STATE_ESTAB));
+    EXPECT_EQ(0u, source.closeError);
     EXPECT_EQ(1u, tables.deleteRequests.size());
 }
 

@@ -157,10 +157,13 @@ TEST_F(NetTableEnumTest, EmptyOrFailingTablesAnswerWithoutHooksAndAreNotReadAgai
             SCOPED_TRACE(std::string(reader.name) + ", " + condition.name);
             Serve(reader.bindings, condition.fetch, condition.empty);
             source.lastRead = condition.empty ? NetTableSource::kReadFailed : NetTableSource::kReadWhole;
+            source.readError = condition.empty ? ERROR_NOT_SUPPORTED : NO_ERROR;
             EXPECT_EQ(condition.empty ? 0 : reader.unreadAnswer, reader.run(source));
             if (reader.run != CloseEveryConnection) {
                 EXPECT_EQ(condition.empty ? NetTableSource::kReadWhole : NetTableSource::kReadFailed, source.lastRead)
                     << "an empty table is read whole";
+                EXPECT_EQ(condition.empty ? NO_ERROR : ERROR_NOT_SUPPORTED, source.readError)
+                    << "a failed read keeps the system's code";
             }
             EXPECT_TRUE(source.calls.empty());
             EXPECT_TRUE(tables.deleteRequests.empty());
@@ -223,6 +226,7 @@ TEST_F(NetTableEnumTest, ATableThatGrowsBeforeTheFetchIsReadWithRoomToSpareOrSai
             EXPECT_EQ(growth.fetches, tables.fetches);
             if (reader.run != CloseEveryConnection) {
                 EXPECT_EQ(growth.read ? NetTableSource::kReadWhole : NetTableSource::kReadFailed, source.lastRead);
+                EXPECT_EQ(growth.read ? NO_ERROR : ERROR_INSUFFICIENT_BUFFER, source.readError);
             }
             const size_t handed = source.calls.size() + tables.deleteRequests.size();
             EXPECT_EQ(growth.read ? static_cast<size_t>(rowsAtTheRead) : 0u, handed) << "every row read, once";
@@ -231,7 +235,7 @@ TEST_F(NetTableEnumTest, ATableThatGrowsBeforeTheFetchIsReadWithRoomToSpareOrSai
 }
 
 // A protocol's tables: the owner table, the plain one when the owner table gives nothing, whether a table was read
-// whole or a read failed, and whether the rows came without their owners.
+// whole or a read failed, whether the rows came without their owners, and the code of the later read that failed.
 TEST_F(NetTableEnumTest, AProtocolsTablesAreReadOwnersFirstAndSayHowTheReadWent)
 {
     struct Case {
@@ -243,22 +247,26 @@ TEST_F(NetTableEnumTest, AProtocolsTablesAreReadOwnersFirstAndSayHowTheReadWent)
         int outcome;
         int plainCalls;   // calls of the plain table: its size query and fetch when it is read
         size_t hooks;
+        DWORD readError;
     };
     const int read = NetTableSource::kTablesRead;
     const int failed = NetTableSource::kTablesFailed;
     const int withoutOwners = NetTableSource::kTablesWithoutOwners;
     const Case cases[] = {
-        {"owner table with rows", kExtended | kPlain, FakeFetch::kServes, false, false, read, 0, 3},
-        {"owner table empty: plain table read too", kExtended | kPlain, FakeFetch::kServes, false, true, read, 2, 0},
-        {"no owner table: plain table", kPlain, FakeFetch::kServes, false, false, read | withoutOwners, 2, 3},
+        {"owner table with rows", kExtended | kPlain, FakeFetch::kServes, false, false, read, 0, 3, NO_ERROR},
+        {"owner table empty: plain table read too", kExtended | kPlain, FakeFetch::kServes, false, true, read, 2, 0,
+         NO_ERROR},
+        {"no owner table: plain table", kPlain, FakeFetch::kServes, false, false, read | withoutOwners, 2, 3, NO_ERROR},
         {"owner table fails: plain table", kExtended | kPlain, FakeFetch::kServes, true, false,
-         read | failed | withoutOwners, 2, 3},
+         read | failed | withoutOwners, 2, 3, ERROR_NOT_SUPPORTED},
         {"XP owner table fails: plain table", kAllocate | kPlain, FakeFetch::kServes, true, false,
-         read | failed | withoutOwners, 2, 3},
+         read | failed | withoutOwners, 2, 3, ERROR_NOT_SUPPORTED},
         {"owner table fails, plain table empty", kExtended | kPlain, FakeFetch::kServes, true, true, read | failed, 2,
-         0},
-        {"both tables fail", kExtended | kPlain, FakeFetch::kFails, false, false, failed, 2, 0},
-        {"no table at all", 0, FakeFetch::kServes, false, false, 0, 0, 0},
+         0, ERROR_NOT_SUPPORTED},
+        {"both tables fail", kExtended | kPlain, FakeFetch::kFails, false, false, failed, 2, 0, ERROR_NOT_SUPPORTED},
+        {"the owner table fails and there is no plain one", kExtended, FakeFetch::kFails, false, false, failed, 0, 0,
+         ERROR_NOT_SUPPORTED},
+        {"no table at all", 0, FakeFetch::kServes, false, false, 0, 0, 0, NO_ERROR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,6 +275,7 @@ TEST_F(NetTableEnumTest, AProtocolsTablesAreReadOwnersFirstAndSayHowTheReadWent)
         EXPECT_EQ(c.outcome, source.EnumTcpTables());
         EXPECT_EQ(c.plainCalls, tables.plainCalls);
         EXPECT_EQ(c.hooks, source.calls.size());
+        EXPECT_EQ(c.readError, source.readError);
     }
     Serve(kExtended | kPlain);
     EXPECT_EQ(read, source.EnumUdpTables());
@@ -283,8 +292,10 @@ TEST_F(NetTableEnumTest, UnboundTablesAnswerZeroWithoutHooksAndCloseTriesNothing
     Serve(0);
     for (Operation run : operations) {
         source.lastRead = NetTableSource::kReadFailed;
+        source.readError = ERROR_NOT_SUPPORTED;
         EXPECT_EQ(0, run(source));
         EXPECT_EQ(NetTableSource::kReadNothing, source.lastRead) << "a table the system does not offer is no failed read";
+        EXPECT_EQ(0u, source.readError);
     }
     EXPECT_EQ(NetTableSource::kTableUnread, CloseEveryConnection(source));
     EXPECT_TRUE(source.calls.empty());

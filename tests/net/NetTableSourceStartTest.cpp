@@ -1,6 +1,7 @@
 // Starting and stopping: binding from the real library, a repeated start, a start that Winsock refuses.
 #include "FakeIpHelper.h"
 #include "SystemLibraryProbe.h"
+#include "net/ErrorText.h"
 #include "net/NetTableSource.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -39,18 +40,6 @@ bool WinsockIsUp()
         return WSAGetLastError() != WSANOTINITIALISED;
     closesocket(probe);
     return true;
-}
-
-// The system's text for an error code, its final line feed removed.
-std::string SystemText(DWORD code)
-{
-    char text[512] = "";
-    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0, text, sizeof(text), nullptr))
-        text[0] = '\0';
-    std::string result = text;
-    if (!result.empty() && result.back() == '\n')
-        result.pop_back();
-    return result;
 }
 
 void ExpectNothingBound(const NetTableSource& source)
@@ -92,7 +81,7 @@ TEST(NetTableStart, RefusedStartExplainsItselfAndLeavesNothingToRelease)
         EXPECT_EQ(0, source.Start(0, 0));
         EXPECT_EQ(WSAVERNOTSUPPORTED, source.lastError);
         std::string expected = "Unable to start network services\r\n\r\nError " + std::to_string(WSAVERNOTSUPPORTED) +
-                               "\r\n" + SystemText(WSAVERNOTSUPPORTED);
+                               "\r\n" + ErrorText(WSAVERNOTSUPPORTED);
         EXPECT_EQ(expected, source.errorText);
         ExpectNothingBound(source);
         EXPECT_EQ(0, source.EnumTcp() + source.EnumTcpEx() + source.EnumUdp() + source.EnumUdpEx());
@@ -105,7 +94,7 @@ TEST(NetTableStart, RefusedStartExplainsItselfAndLeavesNothingToRelease)
     WSACleanup();
 }
 
-TEST(NetTableStart, RecordedErrorCarriesTheSystemTextWithoutItsLineFeed)
+TEST(NetTableStart, RecordedErrorCarriesTheWordsOfItsCode)
 {
     struct Case {
         const char* name;
@@ -113,17 +102,17 @@ TEST(NetTableStart, RecordedErrorCarriesTheSystemTextWithoutItsLineFeed)
         DWORD code;
     };
     const Case cases[] = {
-        {"system text ends in CR LF", "Unable to start network services", ERROR_FILE_NOT_FOUND},
+        {"a code with a system text", "Unable to start network services", ERROR_FILE_NOT_FOUND},
+        {"a code without one", "Unable to start network services", ERROR_MR_MID_NOT_FOUND},
         {"long text is cut to 511 characters", std::string(600, 'x'), ERROR_ACCESS_DENIED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_FALSE(SystemText(c.code).empty());
         NetTableSource source;
         WSASetLastError(c.code);
         EXPECT_EQ(0, source.RecordStartError(c.context.c_str()));
         EXPECT_EQ(static_cast<int>(c.code), source.lastError);
-        std::string full = c.context + "\r\n\r\nError " + std::to_string(c.code) + "\r\n" + SystemText(c.code);
+        std::string full = c.context + "\r\n\r\nError " + std::to_string(c.code) + "\r\n" + ErrorText(c.code);
         EXPECT_EQ(full.substr(0, 511), source.errorText);
         ExpectNothingBound(source);
     }
