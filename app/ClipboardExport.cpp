@@ -1,7 +1,6 @@
 // Clipboard export: list rows as fixed-width text lines, measured first, then copied into one exact block.
 #include "app/ClipboardExport.h"
 #include "app/AppState.h"
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -13,29 +12,30 @@ const ConnectionRecord* RecordAt(int position)
     return app.connections.At(app.connectionList.GetItemParam(position));
 }
 
-int NameWidth(int first, int end)
+// The widths that the longest texts of the rows in the range ask of the fields.
+ConnectionFormat::Widths RangeWidths(int first, int end)
 {
-    int width = 0;
+    ConnectionFormat::Widths widths;
     for (int position = first; position < end; ++position)
-        width = std::max(width, ConnectionFormat::NameWidth(RecordAt(position)));
-    return width;
+        ConnectionFormat::Widen(widths, RecordAt(position));
+    return widths;
 }
 
 // Formats the row at a list position into the line buffer and answers the line's length.
-int BuildLine(int position, int width, char* line)
+int BuildLine(int position, const ConnectionFormat::Widths& widths, char* line)
 {
-    return ConnectionFormat::FormatLine(RecordAt(position), width, line);
+    return ConnectionFormat::FormatLine(RecordAt(position), widths, line);
 }
 
 // Writes the lines into the block and answers 1, or 0 when the block cannot be locked.
-int FillBlock(HGLOBAL block, int first, int end, int width)
+int FillBlock(HGLOBAL block, int first, int end, const ConnectionFormat::Widths& widths)
 {
     char* text = static_cast<char*>(GlobalLock(block));
     if (!text)
         return 0;
     char line[kLineSize];
     for (int position = first; position < end; ++position) {
-        int length = BuildLine(position, width, line);
+        int length = BuildLine(position, widths, line);
         std::memcpy(text, line, length);
         text += length;
     }
@@ -61,15 +61,15 @@ void CopyRowsToClipboard(int first, int end)
 {
     if (end <= first)
         return;
-    int width = NameWidth(first, end);
+    const ConnectionFormat::Widths widths = RangeWidths(first, end);
     SIZE_T total = 0;
     char line[kLineSize];
     for (int position = first; position < end; ++position)
-        total += BuildLine(position, width, line);
+        total += BuildLine(position, widths, line);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, total + 1);
     if (!block)
         return;
-    if (FillBlock(block, first, end, width))
+    if (FillBlock(block, first, end, widths))
         HandToClipboard(block);
     else
         GlobalFree(block);

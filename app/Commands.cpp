@@ -177,15 +177,17 @@ void CloseCurrentConnection(HWND window)
     RefreshConnections();
 }
 
-// Opens the shell's property sheet of the current record's executable; a name without a folder has none.
+// Opens the shell's property sheet of the current record's executable, by the path that names its file; a name
+// without a folder has none.
 void ShowProperties(HWND)
 {
     const ConnectionRecord* record = CurrentRecord();
     char path[MAX_PATH];
-    if (!record || !app.processes.GetProcessPath(record->processId, path, MAX_PATH) || !ShellPath::IsFile(path))
+    char file[MAX_PATH];
+    if (!record || !app.processes.GetProcessPath(record->processId, path, MAX_PATH, file) || !ShellPath::IsFile(file))
         return;
     char shellPath[MAX_PATH];
-    ShellPath::Map(path, shellPath, MAX_PATH);
+    ShellPath::Map(file, shellPath, MAX_PATH);
     SHELLEXECUTEINFOA execute = {};
     execute.cbSize = sizeof(execute);
     execute.fMask = SEE_MASK_INVOKEIDLIST;

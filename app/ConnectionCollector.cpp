@@ -59,12 +59,13 @@ const ConnectionCollector::Owner& ConnectionCollector::LookUpOwner(DWORD process
         return known->second;
     Owner& owner = owners[processId];
     char path[MAX_PATH];
-    int found = app.processes.GetProcessPath(processId, path, MAX_PATH);
+    char file[MAX_PATH];
+    int found = app.processes.GetProcessPath(processId, path, MAX_PATH, file);
     NameOwner(path, app.showFullPath, owner.name);
     // A process that was not found, the idle and system processes and a bare name of the process list have no file
-    // to take an icon from.
-    bool isFile = found && ShellPath::IsFile(path);
-    owner.image = isFile ? ImageOfExecutable(path) : -1;
+    // to take an icon from; the icon comes from the path that names the file, which may be its short path.
+    bool isFile = found && ShellPath::IsFile(file);
+    owner.image = isFile ? ImageOfExecutable(file) : -1;
     return owner;
 }
 

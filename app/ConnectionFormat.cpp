@@ -2,6 +2,7 @@
 #include "app/ConnectionFormat.h"
 #include "net/NetTableSource.h"
 #include "res/resource.h"
+#include <algorithm>
 #include <cstdio>
 
 const ColumnSpec connectionColumns[] = {
@@ -20,6 +21,10 @@ namespace {
 // Shared by every formatted cell text; valid until the next one is formatted.
 char cellText[512];
 
+// The columns whose fields a copy widens to their longest text.
+const int kNameColumn = 0;
+const int kProcessIdColumn = 6;
+
 // Each cell is cut to its buffer's size less one before a line lays it out.
 const int kCellSizes[ConnectionFormat::kColumnCount] = {MAX_PATH, 8, 32, 16, 32, 16, 16, 32};
 
@@ -27,6 +32,13 @@ const char* FormatNumber(unsigned value)
 {
     wsprintfA(cellText, "%u", value);
     return cellText;
+}
+
+// The address as a number whose most significant byte is its first octet, so that numbers order as dotted quads do.
+DWORD DottedQuadOrder(DWORD address)
+{
+    const BYTE* octets = reinterpret_cast<const BYTE*>(&address);
+    return static_cast<DWORD>(octets[0]) << 24 | static_cast<DWORD>(octets[1]) << 16 | octets[2] << 8 | octets[3];
 }
 
 // +1, 0 or -1 for two unsigned values.
@@ -70,9 +82,9 @@ int ConnectionFormat::Compare(const ConnectionRecord& p, const ConnectionRecord&
     switch (column) {
     case 0: return lstrcmpiA(p.processName, q.processName);
     case 1: return p.protocol - q.protocol;
-    case 2: return CompareUnsigned(p.localAddress, q.localAddress);
+    case 2: return CompareUnsigned(DottedQuadOrder(p.localAddress), DottedQuadOrder(q.localAddress));
     case 3: return CompareUnsigned(p.localPort, q.localPort);
-    case 4: return CompareUnsigned(p.remoteAddress, q.remoteAddress);
+    case 4: return CompareUnsigned(DottedQuadOrder(p.remoteAddress), DottedQuadOrder(q.remoteAddress));
     case 5: return CompareUnsigned(p.remotePort, q.remotePort);
     case 6: return CompareUnsigned(p.processId, q.processId);
     case 7: return p.tcpState - q.tcpState;
@@ -80,20 +92,22 @@ int ConnectionFormat::Compare(const ConnectionRecord& p, const ConnectionRecord&
     return 0;
 }
 
-int ConnectionFormat::NameWidth(const ConnectionRecord* record)
+void ConnectionFormat::Widen(Widths& widths, const ConnectionRecord* record)
 {
-    char name[MAX_PATH];
-    CopyCell(record, 0, name);
-    return lstrlenA(name);
+    char cell[MAX_PATH];
+    CopyCell(record, kNameColumn, cell);
+    widths.name = std::max(widths.name, lstrlenA(cell));
+    CopyCell(record, kProcessIdColumn, cell);
+    widths.processId = std::max(widths.processId, lstrlenA(cell));
 }
 
-int ConnectionFormat::FormatLine(const ConnectionRecord* record, int width, char* line)
+int ConnectionFormat::FormatLine(const ConnectionRecord* record, const Widths& widths, char* line)
 {
     char cells[kColumnCount][MAX_PATH];
     for (int column = 0; column < kColumnCount; ++column)
         CopyCell(record, column, cells[column]);
-    _snprintf(line, kLineSize, "%-*s %-4s %-15s %-6s %-15s %-6s %-5s %s\r\n", width, cells[0], cells[1], cells[2],
-              cells[3], cells[4], cells[5], cells[6], cells[7]);
+    _snprintf(line, kLineSize, "%-*s %-4s %-15s %-6s %-15s %-6s %-*s %s\r\n", widths.name, cells[0], cells[1],
+              cells[2], cells[3], cells[4], cells[5], widths.processId, cells[6], cells[7]);
     line[kLineSize - 1] = '\0';
     return lstrlenA(line);
 }

@@ -46,8 +46,3 @@ void ConnectionListView::OnItemRightClick(int)
 {
     ShowContextMenu();
 }
-
-void ConnectionListView::OnItemSelected(int)
-{
-    UpdateCloseCommandState();
-}

@@ -10,6 +10,5 @@ public:
     int GetItemImage(LPARAM itemData, int column) override;
     void OnItemDoubleClick(int position) override;
     void OnItemRightClick(int position) override;
-    void OnItemSelected(int position) override;
     void OnColumnClick(int column) override;
 };

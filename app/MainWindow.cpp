@@ -33,9 +33,11 @@ const TBBUTTON kToolbarButtons[] = {
 };
 const int kToolbarButtonCount = sizeof(kToolbarButtons) / sizeof(kToolbarButtons[0]);
 
-// Shows the context menu with its top-left corner at a screen point; either mouse button chooses.
+// Shows the context menu with its top-left corner at a screen point, its row commands as the current row allows;
+// either mouse button chooses. A right-click reaches here before the wrapper's notice of it has returned.
 void TrackContextMenu(POINT corner)
 {
+    UpdateRowCommandStates();
     TrackPopupMenu(GetSubMenu(app.contextMenu, 0), TPM_RIGHTBUTTON, corner.x, corner.y, 0, app.mainWindow, nullptr);
 }
 
@@ -75,7 +77,7 @@ void EnableCommand(UINT command, BOOL enable)
     EnableMenuItem(app.contextMenu, command, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
 }
 
-// The commands that act on any row, usable while the list has one; Close has its own test.
+// The commands that act on any row, usable while a row is current; Close has its own test.
 const UINT kRowCommands[] = {CMD_KILL_PROCESS, CMD_PROPERTIES, CMD_COPY_LINE};
 
 char sharedText[MAX_PATH];
@@ -132,10 +134,17 @@ INT_PTR OnInitDialog(HWND hwnd)
     return TRUE;
 }
 
-// Hands the list's notifications to its wrapper.
+// Hands the list's notifications to its wrapper; where one changes the current row (a row selected, a click below
+// the rows, the current row deselected), the commands that act on a row follow it.
 INT_PTR OnNotify(WPARAM wParam, NMHDR* header)
 {
-    return header->idFrom == IDC_CONNECTION_LIST ? app.connectionList.HandleNotify(wParam, header) : FALSE;
+    if (header->idFrom != IDC_CONNECTION_LIST)
+        return FALSE;
+    const int current = app.connectionList.CurrentItem();
+    const INT_PTR answer = app.connectionList.HandleNotify(wParam, header);
+    if (app.connectionList.CurrentItem() != current)
+        UpdateRowCommandStates();
+    return answer;
 }
 
 // Grows or shrinks the list by as much as the window changed since the last resize. Minimising is skipped: the
@@ -212,22 +221,16 @@ void ShowContextMenu()
     TrackContextMenu(cursor);
 }
 
-// Enables the close command for an established TCP row and greys it for any other.
-void UpdateCloseCommandState()
-{
-    LPARAM index = app.connectionList.GetItemParam(app.connectionList.CurrentItem());
-    const ConnectionRecord* record = app.connections.At(index);
-    EnableCommand(CMD_CLOSE_CONNECTION,
-                  record && record->protocol == kProtocolTcp && record->tcpState == MIB_TCP_STATE_ESTAB);
-}
-
-// Greys the commands that need a row while the list is empty and brings them back when it has rows.
+// Enables the commands that act on a row while a row is current, Close only for an established TCP row, and greys
+// them while none is: the list is empty, a click hit no row, or a refresh no longer lists the highlighted endpoint.
 void UpdateRowCommandStates()
 {
-    const BOOL hasRows = app.connectionList.GetItemCount() > 0;
+    const LPARAM index = app.connectionList.GetItemParam(app.connectionList.CurrentItem());
+    const ConnectionRecord* record = app.connections.At(index);
     for (UINT command : kRowCommands)
-        EnableCommand(command, hasRows);
-    UpdateCloseCommandState();
+        EnableCommand(command, record != nullptr);
+    EnableCommand(CMD_CLOSE_CONNECTION,
+                  record && record->protocol == kProtocolTcp && record->tcpState == MIB_TCP_STATE_ESTAB);
 }
 
 // "Quorl 1.00  --  author  --  web address", with a notice after the title for each incomplete table.

@@ -5,7 +5,6 @@
 INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void InitMainWindow(HWND hwnd);
 void ShowContextMenu();
-void UpdateCloseCommandState();
 void UpdateCaption();
 void UpdateRowCommandStates();
 char* LoadResourceText(UINT id, char* buffer, int size);

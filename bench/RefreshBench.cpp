@@ -144,8 +144,9 @@ std::set<std::string> LookUpExecutables(const std::set<DWORD>& owners)
     app.processes.BeginLookups();
     for (DWORD owner : owners) {
         char path[MAX_PATH];
-        if (app.processes.GetProcessPath(owner, path, MAX_PATH) && ShellPath::IsFile(path))
-            paths.insert(path);
+        char file[MAX_PATH];
+        if (app.processes.GetProcessPath(owner, path, MAX_PATH, file) && ShellPath::IsFile(file))
+            paths.insert(file);
     }
     app.processes.EndLookups();
     return paths;

@@ -173,15 +173,15 @@ int ConsoleProgram::WriteRows(const std::vector<const ConnectionRecord*>& rows, 
     return options.csv ? WriteCsv(rows) : WriteLines(rows);
 }
 
-// The lines that Copy all gives: the name field as wide as the longest name.
+// The lines that Copy all gives: the name and ID fields as wide as their longest texts.
 int ConsoleProgram::WriteLines(const std::vector<const ConnectionRecord*>& rows)
 {
-    int width = 0;
+    ConnectionFormat::Widths widths;
     for (const ConnectionRecord* row : rows)
-        width = std::max(width, ConnectionFormat::NameWidth(row));
+        ConnectionFormat::Widen(widths, row);
     char line[ConnectionFormat::kLineSize];
     for (const ConnectionRecord* row : rows) {
-        int length = ConnectionFormat::FormatLine(row, width, line);
+        int length = ConnectionFormat::FormatLine(row, widths, line);
         if (!output.Write(std::string(line, length)))
             return 0;
     }

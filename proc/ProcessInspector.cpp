@@ -67,11 +67,13 @@ HMODULE LoadSystemLibrary(const char* fileName)
 }
 
 // Writes the long form of path into buffer; where it fails or does not fit, the path itself cut to size - 1 characters.
-void CopyLongFormOrPath(const char* path, char* buffer, int size)
+// Answers whether the path names a file, which the long form is found for.
+int CopyLongFormOrPath(const char* path, char* buffer, int size)
 {
     DWORD length = GetLongPathNameA(path, buffer, size);
     if (length == 0 || length >= static_cast<DWORD>(size))
         lstrcpynA(buffer, path, size);
+    return length != 0;
 }
 
 // Opens the process with the given access; where that fails, sets gone when no process has the ID any more, which
@@ -84,35 +86,73 @@ HANDLE OpenOrTellGone(DWORD access, DWORD processId, bool* gone)
     return process;
 }
 
-// Names the process after its executable, the module that the file-name query gives for no module handle: the first
-// module, without walking the module list. 0 when it cannot be opened or the name read.
-int NameFromModule(ProcessInspector::GetModuleFileNameExFn query, DWORD processId, char* buffer, int size, bool* gone)
+// The image query, where the system has it (Vista and later), reads the path with limited access.
+int ImagePath(const ProcessInspector& inspector, HANDLE process, char* path)
 {
-    HANDLE process = OpenOrTellGone(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, processId, gone);
-    if (!process)
-        return 0;
-    char path[MAX_PATH];
-    int named = query(process, nullptr, path, MAX_PATH) != 0;
-    if (named)
-        CopyLongFormOrPath(path, buffer, size);
-    CloseHandle(process);
-    return named;
+    DWORD length = MAX_PATH;
+    return inspector.queryFullProcessImageNameFn(process, 0, path, &length) != FALSE;
 }
 
-// Names the process after its image through the limited-access query, where the system has it; else 0.
-int NameFromImage(ProcessInspector::QueryFullProcessImageNameFn query, DWORD processId, char* buffer, int size,
-                  bool* gone)
+int WideImagePath(const ProcessInspector& inspector, HANDLE process, wchar_t* path)
 {
-    if (!query)
+    DWORD length = MAX_PATH;
+    return inspector.queryFullProcessImageNameWFn
+        && inspector.queryFullProcessImageNameWFn(process, 0, path, &length) != FALSE;
+}
+
+// The module query names the executable for no module handle: the first module, without walking the module list.
+int ModulePath(const ProcessInspector& inspector, HANDLE process, char* path)
+{
+    return inspector.getModuleFileNameExFn(process, nullptr, path, MAX_PATH) != 0;
+}
+
+int WideModulePath(const ProcessInspector& inspector, HANDLE process, wchar_t* path)
+{
+    return inspector.getModuleFileNameExWFn && inspector.getModuleFileNameExWFn(process, nullptr, path, MAX_PATH) != 0;
+}
+
+// A way to read a process's executable path: the access its handle needs, and its query in ANSI and in wide text.
+struct PathSource {
+    DWORD access;
+    int (*ansi)(const ProcessInspector& inspector, HANDLE process, char* path);
+    int (*wide)(const ProcessInspector& inspector, HANDLE process, wchar_t* path);
+};
+const PathSource kImageSource = {PROCESS_QUERY_LIMITED_INFORMATION, ImagePath, WideImagePath};
+const PathSource kModuleSource = {PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, ModulePath, WideModulePath};
+
+// Writes into file the short path of the executable, from the source's wide path, where the ANSI code page spells it
+// without a stand-in character; 0 when the wide query fails, the file has no short path, or the code page cannot
+// spell that either (short names switched off give the long path back).
+int CopyShortPath(const ProcessInspector& inspector, const PathSource& source, HANDLE process, char* file, int size)
+{
+    wchar_t path[MAX_PATH];
+    wchar_t shortPath[MAX_PATH];
+    if (!source.wide(inspector, process, path))
         return 0;
-    HANDLE process = OpenOrTellGone(PROCESS_QUERY_LIMITED_INFORMATION, processId, gone);
+    DWORD length = inspector.getShortPathNameWFn(path, shortPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return 0;
+    char ansi[MAX_PATH];
+    BOOL standIn = FALSE;
+    int converted = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortPath, -1, ansi, MAX_PATH, nullptr, &standIn);
+    if (converted == 0 || standIn || converted > size)
+        return 0;
+    lstrcpynA(file, ansi, size);
+    return 1;
+}
+
+// Names the process after its executable through the source; 0 when it cannot be opened or the path read. Where the
+// path names no file and file is given, file receives the executable's short path if that can be spelt.
+int NameFromSource(const ProcessInspector& inspector, const PathSource& source, DWORD processId, char* buffer,
+                   char* file, int size, bool* gone)
+{
+    HANDLE process = OpenOrTellGone(source.access, processId, gone);
     if (!process)
         return 0;
     char path[MAX_PATH];
-    DWORD length = MAX_PATH;
-    int named = query(process, 0, path, &length) != FALSE;
-    if (named)
-        CopyLongFormOrPath(path, buffer, size);
+    int named = source.ansi(inspector, process, path);
+    if (named && !CopyLongFormOrPath(path, buffer, size) && file)
+        CopyShortPath(inspector, source, process, file, size);
     CloseHandle(process);
     return named;
 }
@@ -145,7 +185,8 @@ int CopyImageName(const std::vector<ProcessInspector::ImageName>& imageNames, DW
 
 ProcessInspector::ProcessInspector()
     : psapiModule(nullptr), enumProcessesFn(nullptr), getModuleFileNameExFn(nullptr),
-      queryFullProcessImageNameFn(nullptr), createToolhelp32SnapshotFn(nullptr), process32FirstFn(nullptr),
+      queryFullProcessImageNameFn(nullptr), getModuleFileNameExWFn(nullptr), queryFullProcessImageNameWFn(nullptr),
+      getShortPathNameWFn(GetShortPathNameW), createToolhelp32SnapshotFn(nullptr), process32FirstFn(nullptr),
       process32NextFn(nullptr), threadToken(nullptr), processIds(), processCount(0), imageNames(), imageNamesTaken(0)
 {
 }
@@ -167,9 +208,11 @@ int ProcessInspector::Load()
         || !BindEntryPoint(psapiModule, "GetModuleFileNameExA", getModuleFileNameExFn))
         return 0;
     // Optional: systems before Vista lack the image query, and then paths come from the module query alone; the
-    // process list names what neither can read.
+    // process list names what neither can read. The wide queries reach a file that the code page cannot spell.
+    BindEntryPoint(psapiModule, "GetModuleFileNameExW", getModuleFileNameExWFn);
     HMODULE kernel = GetModuleHandleA("kernel32");
     BindEntryPoint(kernel, "QueryFullProcessImageNameA", queryFullProcessImageNameFn);
+    BindEntryPoint(kernel, "QueryFullProcessImageNameW", queryFullProcessImageNameWFn);
     BindEntryPoint(kernel, "CreateToolhelp32Snapshot", createToolhelp32SnapshotFn);
     BindEntryPoint(kernel, "Process32First", process32FirstFn);
     BindEntryPoint(kernel, "Process32Next", process32NextFn);
@@ -187,6 +230,8 @@ int ProcessInspector::Unload()
     enumProcessesFn = nullptr;
     getModuleFileNameExFn = nullptr;
     queryFullProcessImageNameFn = nullptr;
+    getModuleFileNameExWFn = nullptr;
+    queryFullProcessImageNameWFn = nullptr;
     createToolhelp32SnapshotFn = nullptr;
     process32FirstFn = nullptr;
     process32NextFn = nullptr;
@@ -295,11 +340,15 @@ void ProcessInspector::ForgetImageNames()
 
 // Writes the long path of a snapshot process's executable (from the image query where the system has it, else from the
 // module query), or the fixed name of the idle or system process, or else the image file name that the system's
-// process list gives a snapshot process; 0 with the empty text when there is none of these.
-int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size)
+// process list gives a snapshot process; 0 with the empty text when there is none of these. A file that is given
+// receives the short path that the queries found for the executable, else the same text as the buffer.
+int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size, char* file)
 {
-    if (size > 0)
+    if (size > 0) {
         buffer[0] = '\0';
+        if (file)
+            file[0] = '\0';
+    }
     if (!IsReady())
         return 0;
     SetDebugPrivilege(threadToken, 1);
@@ -309,10 +358,12 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size)
         if (processIds[index] != processId)
             continue;
         listed = true;
-        // A process that has ended since the snapshot is not opened a second time.
+        // A process that has ended since the snapshot is not opened a second time; the image query is asked only where
+        // the system has it, since older systems do not know its access right.
         bool gone = false;
-        named = NameFromImage(queryFullProcessImageNameFn, processId, buffer, size, &gone)
-            || (!gone && NameFromModule(getModuleFileNameExFn, processId, buffer, size, &gone));
+        named = (queryFullProcessImageNameFn
+                 && NameFromSource(*this, kImageSource, processId, buffer, file, size, &gone))
+            || (!gone && NameFromSource(*this, kModuleSource, processId, buffer, file, size, &gone));
     }
     if (!named)
         named = CopyFixedName(processId, buffer, size);
@@ -322,6 +373,8 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size)
         if (lookupBatch == 0)
             ForgetImageNames();
     }
+    if (file && size > 0 && !file[0])
+        lstrcpynA(file, buffer, size);
     SetDebugPrivilege(threadToken, 0);
     return named;
 }

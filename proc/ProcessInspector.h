@@ -13,6 +13,9 @@ public:
     using EnumProcessesFn = decltype(&::EnumProcesses);
     using GetModuleFileNameExFn = decltype(&::GetModuleFileNameExA);
     using QueryFullProcessImageNameFn = decltype(&::QueryFullProcessImageNameA);
+    using GetModuleFileNameExWFn = decltype(&::GetModuleFileNameExW);
+    using QueryFullProcessImageNameWFn = decltype(&::QueryFullProcessImageNameW);
+    using GetShortPathNameWFn = decltype(&::GetShortPathNameW);
     using CreateToolhelp32SnapshotFn = decltype(&::CreateToolhelp32Snapshot);
     using Process32Fn = decltype(&::Process32First);
     using OpenProcessFn = decltype(&::OpenProcess);
@@ -42,7 +45,9 @@ public:
     HANDLE AcquireThreadToken();
     int SetDebugPrivilege(HANDLE token, int enable);
     DWORD RefreshProcessList();
-    int GetProcessPath(DWORD processId, char* buffer, int size);
+    // With file (size characters as well), also writes the path under which the file operations find the executable:
+    // the path itself, or its file's short path where the path names no file (a folder the code page cannot spell).
+    int GetProcessPath(DWORD processId, char* buffer, int size, char* file = nullptr);
     int KillProcess(DWORD processId);
     void TakeImageNames();
     void ForgetImageNames();
@@ -54,6 +59,9 @@ public:
     EnumProcessesFn enumProcessesFn;
     GetModuleFileNameExFn getModuleFileNameExFn;
     QueryFullProcessImageNameFn queryFullProcessImageNameFn;
+    GetModuleFileNameExWFn getModuleFileNameExWFn;
+    QueryFullProcessImageNameWFn queryFullProcessImageNameWFn;
+    GetShortPathNameWFn getShortPathNameWFn;
     CreateToolhelp32SnapshotFn createToolhelp32SnapshotFn;
     Process32Fn process32FirstFn;
     Process32Fn process32NextFn;

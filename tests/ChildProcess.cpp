@@ -100,6 +100,15 @@ int ChildProcess::StartWithOutputs(const char* programName, const char* argument
     return Launch(programName, arguments, startup, TRUE);
 }
 
+int ChildProcess::StartAt(const std::wstring& path, const std::wstring& arguments)
+{
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    std::wstring commandLine = L"\"" + path + L"\" " + arguments;
+    return CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                          &startup, &process);
+}
+
 int ChildProcess::Launch(const char* programName, const char* arguments, STARTUPINFOA& startup, BOOL inherit)
 {
     std::string path = PathOf(programName);

@@ -16,6 +16,8 @@ public:
     int Start(const char* programName, const char* arguments, bool withPipes);
     // Starts the named program with no input and the given inheritable handles as its standard output and error.
     int StartWithOutputs(const char* programName, const char* arguments, HANDLE output, HANDLE errors);
+    // Starts the program at a path of any characters, without pipes.
+    int StartAt(const std::wstring& path, const std::wstring& arguments);
     // The long form of the test executable's path, as the process list reads it.
     static std::string TestExecutablePath();
     // The path of the named program of the test executable's folder.

@@ -13,6 +13,9 @@ const FakeTcpRow kIdleListener = {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), 445
 const FakeTcpRow kOwnerless = {MIB_TCP_STATE_ESTAB, Address(10, 0, 0, 1), 1050, Address(10, 0, 0, 5), 110, kNoOwner};
 const FakeTcpRow kSixDigitListener = {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), 136, Address(0, 0, 0, 0), 0,
                                       kAbsentProcess};
+const FakeTcpRow kTenDigitListener = {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), 137, Address(0, 0, 0, 0), 0,
+                                      4294967294u};
+const FakeTcpRow kFiveDigitListener = {MIB_TCP_STATE_LISTEN, Address(0, 0, 0, 0), 138, Address(0, 0, 0, 0), 0, 99999};
 const FakeUdpRow kSystemUdp = {Address(127, 0, 0, 1), 53, 4};
 
 // Holds the clipboard open from a second thread, as another program would, while it lives.
@@ -89,10 +92,26 @@ const ExportCase kExportCases[] = {
      {kSystemListener, kOwnerless}, {}, Current::TopRow, 0,
      "System TCP  0.0.0.0         135    0.0.0.0         0      4     Listening\r\n"
      "       TCP  10.0.0.1        1050   10.0.0.5        110    -     Established\r\n"},
-    {"ASixDigitIdPushesTheStateToTheRight", CMD_COPY_ALL,
+    {"ASixDigitIdWidensThePidFieldOfEveryLine", CMD_COPY_ALL,
      {kSystemListener, kSixDigitListener}, {}, Current::TopRow, 0,
-     "System TCP  0.0.0.0         135    0.0.0.0         0      4     Listening\r\n"
+     "System TCP  0.0.0.0         135    0.0.0.0         0      4      Listening\r\n"
      "       TCP  0.0.0.0         136    0.0.0.0         0      123456 Listening\r\n"},
+    {"ATenDigitIdWidensThePidFieldOfEveryLineToTen", CMD_COPY_ALL,
+     {kSystemListener, kSixDigitListener, kTenDigitListener}, {kSystemUdp}, Current::TopRow, 0,
+     "System UDP  127.0.0.1       53     0.0.0.0         0      4          \r\n"
+     "System TCP  0.0.0.0         135    0.0.0.0         0      4          Listening\r\n"
+     "       TCP  0.0.0.0         136    0.0.0.0         0      123456     Listening\r\n"
+     "       TCP  0.0.0.0         137    0.0.0.0         0      4294967294 Listening\r\n"},
+    {"AFiveDigitIdKeepsThePidFieldAtFive", CMD_COPY_ALL,
+     {kSystemListener, kFiveDigitListener}, {}, Current::TopRow, 0,
+     "System TCP  0.0.0.0         135    0.0.0.0         0      4     Listening\r\n"
+     "       TCP  0.0.0.0         138    0.0.0.0         0      99999 Listening\r\n"},
+    {"CopyLineOfAShortIdKeepsFiveWhateverTheOtherRowsIds", CMD_COPY_LINE,
+     {kSystemListener, kTenDigitListener}, {}, Current::RowOfPort, 135,
+     "System TCP  0.0.0.0         135    0.0.0.0         0      4     Listening\r\n"},
+    {"CopyLineOfATenDigitIdWidensItsOwnField", CMD_COPY_LINE,
+     {kSystemListener, kTenDigitListener}, {}, Current::RowOfPort, 137,
+     " TCP  0.0.0.0         137    0.0.0.0         0      4294967294 Listening\r\n"},
 };
 
 void PrintTo(const ExportCase& copy, std::ostream* out)

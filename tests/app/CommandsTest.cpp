@@ -333,8 +333,8 @@ TEST_F(CommandsTest, KillAsksOrSaysWhyItCannotAndWithoutYesLeavesTheListAsItWas)
          "Cannot terminate process ID 0: it belongs to the system"},
         {"the system", kSystemPort, ExpectError, IDOK, "Cannot terminate process ID 4: it belongs to the system"},
         {"a process the snapshot does not hold", kUnlistedPort, ExpectError, IDOK,
-         "Cannot terminate process ID " + std::to_string(kUnlistedProcess) + ": it was not running when the list was "
-         "read"},
+         "Cannot terminate process ID " + std::to_string(kUnlistedProcess) + ": it was not in the process list read "
+         "at the last refresh (it has started since, or ended)"},
     };
     FillSystem();
     OpenWindow();

@@ -1,5 +1,6 @@
 // ConnectionListView: cell texts of records, their order in every direction, and header clicks in the real list.
 #include "MainWindowFixture.h"
+#include "AddressPairs.h"
 #include "res/resource.h"
 #include <algorithm>
 #include <cstring>
@@ -158,7 +159,7 @@ TEST_F(ConnectionListViewTest, WorkedExampleSortsByEachColumnInBothDirections)
     const Case cases[] = {
         {0, {"C", "D", "B", "A"}},
         {1, {"AB", "CD"}},
-        {2, {"C", "D", "B", "A"}},
+        {2, {"C", "B", "D", "A"}},
         {3, {"D", "A", "C", "B"}},
         {6, {"A", "D", "B", "C"}},
         {7, {"CD", "A", "B"}},
@@ -237,4 +238,29 @@ TEST_F(ConnectionListHeaderTest, HeaderClickDuringARefreshSortsByThatColumnInIts
     EXPECT_EQ(0, app.connectionList.IsSortAscending(3));
     EXPECT_EQ((std::vector<int>{4500, 500, 137, 135, 53}), Ports());
     EXPECT_EQ(3, app.sortColumn);
+}
+
+TEST_F(ConnectionListHeaderTest, AddressColumnsSortInDottedQuadOrderAndEqualAddressesTie)
+{
+    struct AddressColumn { int column; DWORD FakeTcpRow::*address; };
+    static const AddressColumn kColumns[] = {{2, &FakeTcpRow::localAddress}, {4, &FakeTcpRow::remoteAddress}};
+    OpenWindow();
+    for (const AddressColumn& column : kColumns) {
+        for (const AddressPair& pair : kAddressPairs) {
+            SCOPED_TRACE(testing::Message() << pair.name << ", column " << column.column);
+            const bool tie = std::string(pair.lower) == pair.higher;
+            // The higher address comes first in the table: record 0.
+            fakeSystem.ownerTcp = {{MIB_TCP_STATE_ESTAB, 0, 1001, 0, 80, 4}, {MIB_TCP_STATE_ESTAB, 0, 1002, 0, 80, 4}};
+            fakeSystem.ownerTcp[0].*column.address = DottedQuad(pair.higher);
+            fakeSystem.ownerTcp[1].*column.address = DottedQuad(pair.lower);
+            Command(CMD_REFRESH);
+            app.connectionList.SetSortAscending(column.column, 0);
+            ClickColumnHeader(column.column);
+            EXPECT_EQ((std::vector<std::string>{pair.lower, pair.higher}), ColumnTexts(column.column));
+            EXPECT_EQ(tie ? 0 : 1, app.connectionList.CompareItems(0, 1, column.column)) << "ascending";
+            ClickColumnHeader(column.column);
+            EXPECT_EQ((std::vector<std::string>{pair.higher, pair.lower}), ColumnTexts(column.column));
+            EXPECT_EQ(tie ? 0 : -1, app.connectionList.CompareItems(0, 1, column.column)) << "descending";
+        }
+    }
 }

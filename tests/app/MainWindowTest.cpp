@@ -163,7 +163,34 @@ TEST_F(MainWindowTest, CloseCommandIsEnabledOnlyWhileAnEstablishedTcpRowIsSelect
     }
 }
 
-TEST_F(MainWindowTest, CommandsThatNeedARowAreGreyedWhileTheListIsEmptyAndComeBackWithRows)
+namespace {
+class RowCommandStatesTest : public MainWindowTest {
+protected:
+    // Kill, Properties and Copy line enabled or greyed as rowCommands says, Close as close says, on the toolbar and
+    // in the context menu; Refresh and Copy all always enabled.
+    void ExpectRowCommands(bool rowCommands, bool close) const
+    {
+        struct RowCommand { const char* name; UINT command; bool onToolbar; };
+        static const RowCommand kRowCommands[] = {{"Kill", CMD_KILL_PROCESS, true},
+                                                  {"Properties", CMD_PROPERTIES, true},
+                                                  {"Copy line", CMD_COPY_LINE, false}};
+        for (const RowCommand& row : kRowCommands) {
+            SCOPED_TRACE(row.name);
+            if (row.onToolbar) {
+                EXPECT_EQ(rowCommands, (ToolbarButtonState(row.command) & TBSTATE_ENABLED) != 0);
+            }
+            EXPECT_EQ(rowCommands, (MenuItemState(row.command) & MF_GRAYED) == 0);
+        }
+        EXPECT_EQ(close, (ToolbarButtonState(CMD_CLOSE_CONNECTION) & TBSTATE_ENABLED) != 0);
+        EXPECT_EQ(close, (MenuItemState(CMD_CLOSE_CONNECTION) & MF_GRAYED) == 0);
+        EXPECT_TRUE(ToolbarButtonState(CMD_REFRESH) & TBSTATE_ENABLED);
+        EXPECT_TRUE(ToolbarButtonState(CMD_COPY_ALL) & TBSTATE_ENABLED);
+        EXPECT_EQ(0u, MenuItemState(CMD_REFRESH) & MF_GRAYED);
+    }
+};
+}
+
+TEST_F(RowCommandStatesTest, CommandsThatNeedARowAreGreyedWhileTheListIsEmptyAndComeBackWithRows)
 {
     struct Step { UINT command; bool hasRows; bool closeEnabled; };
     static const Step kSteps[] = {
@@ -171,9 +198,6 @@ TEST_F(MainWindowTest, CommandsThatNeedARowAreGreyedWhileTheListIsEmptyAndComeBa
         {CMD_SHOW_UDP, false, false},  // both off: no row
         {CMD_SHOW_TCP, true, true},    // the established TCP row is current
     };
-    struct RowCommand { const char* name; UINT command; bool onToolbar; };
-    static const RowCommand kRowCommands[] = {
-        {"Kill", CMD_KILL_PROCESS, true}, {"Properties", CMD_PROPERTIES, true}, {"Copy line", CMD_COPY_LINE, false}};
     fakeSystem.ownerTcp = {Tcp(49200, MIB_TCP_STATE_ESTAB)};
     fakeSystem.ownerUdp = {Udp(500)};
     OpenWindow();
@@ -181,18 +205,44 @@ TEST_F(MainWindowTest, CommandsThatNeedARowAreGreyedWhileTheListIsEmptyAndComeBa
         SCOPED_TRACE(testing::Message() << "after command " << step.command);
         Command(step.command);
         ASSERT_EQ(step.hasRows, RowCount() > 0);
-        for (const RowCommand& row : kRowCommands) {
-            SCOPED_TRACE(row.name);
-            if (row.onToolbar) {
-                EXPECT_EQ(step.hasRows, (ToolbarButtonState(row.command) & TBSTATE_ENABLED) != 0);
-            }
-            EXPECT_EQ(step.hasRows, (MenuItemState(row.command) & MF_GRAYED) == 0);
+        ExpectRowCommands(step.hasRows, step.closeEnabled);
+    }
+}
+
+TEST_F(RowCommandStatesTest, CommandsThatNeedARowAreGreyedWithRowsButNoneCurrentAndComeBackWhenOneIsSelected)
+{
+    // How the list comes to show rows with none current, and how the user makes one current again.
+    enum class Loss { ClickBelowRows, EndpointGone };
+    enum class Pick { Click, Select };
+    struct Case { const char* name; Loss loss; Pick pick; };
+    static const Case kCases[] = {
+        {"a click below the last row, then a click on a row", Loss::ClickBelowRows, Pick::Click},
+        {"the highlighted endpoint gone in a refresh, then a row selected", Loss::EndpointGone, Pick::Select},
+    };
+    OpenWindow();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fakeSystem.ownerTcp = {Tcp(49200, MIB_TCP_STATE_ESTAB), Tcp(135, MIB_TCP_STATE_LISTEN)};
+        fakeSystem.ownerUdp = {Udp(500)};
+        Command(CMD_REFRESH);
+        SelectRow(RowOfLocalPort(49200));
+        ExpectRowCommands(true, true);
+        if (c.loss == Loss::ClickBelowRows) {
+            ClickBelowRows();
+        } else {
+            fakeSystem.ownerTcp.erase(fakeSystem.ownerTcp.begin());
+            Command(CMD_REFRESH);
         }
-        EXPECT_EQ(step.closeEnabled, (ToolbarButtonState(CMD_CLOSE_CONNECTION) & TBSTATE_ENABLED) != 0);
-        EXPECT_EQ(step.closeEnabled, (MenuItemState(CMD_CLOSE_CONNECTION) & MF_GRAYED) == 0);
-        EXPECT_TRUE(ToolbarButtonState(CMD_REFRESH) & TBSTATE_ENABLED);
-        EXPECT_TRUE(ToolbarButtonState(CMD_COPY_ALL) & TBSTATE_ENABLED);
-        EXPECT_EQ(0u, MenuItemState(CMD_REFRESH) & MF_GRAYED);
+        ASSERT_GT(RowCount(), 0);
+        ASSERT_EQ(-1, app.connectionList.CurrentItem());
+        ExpectRowCommands(false, false);
+        const int listener = RowOfLocalPort(135);
+        if (c.pick == Pick::Click)
+            ClickRow(listener);
+        else
+            SelectRow(listener);
+        ASSERT_EQ(listener, app.connectionList.CurrentItem());
+        ExpectRowCommands(true, false);
     }
 }
 

@@ -1,6 +1,7 @@
 // Owners in a refresh: what each row shows (name, picture, order, selection) and one lookup per process and per file.
 #include "MainWindowFixture.h"
 #include "ChildProcess.h"
+#include "UnspellableFolder.h"
 #include "res/resource.h"
 #include <map>
 #include <memory>
@@ -62,25 +63,57 @@ HICON WINAPI FakeExtractAssociatedIcon(HINSTANCE, LPSTR path, LPWORD)
     return color == fakeOwners.iconColors.end() ? nullptr : SolidIcon(color->second);
 }
 
-// The colour a row's picture shows in its middle, drawn from the row images the way the list draws it.
-COLORREF PictureOf(int row)
+// The 16 x 16 pixels of an image of the list, drawn on white, row by row.
+std::vector<COLORREF> Drawing(HIMAGELIST images, int image)
 {
-    LVITEMA item = {};
-    item.mask = LVIF_IMAGE;
-    item.iItem = row;
-    SendMessageA(app.listWindow, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP canvas = CreateCompatibleBitmap(screen, 16, 16);
     HGDIOBJ previous = SelectObject(dc, canvas);
     PatBlt(dc, 0, 0, 16, 16, WHITENESS);
-    ImageList_Draw(app.rowImages, item.iImage, dc, 0, 0, ILD_NORMAL);
-    COLORREF color = GetPixel(dc, 8, 8);
+    ImageList_Draw(images, image, dc, 0, 0, ILD_NORMAL);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    }
     SelectObject(dc, previous);
     DeleteObject(canvas);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
-    return color;
+    return pixels;
+}
+
+// A row's picture, drawn from the row images the way the list draws it.
+std::vector<COLORREF> RowDrawing(int row)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    SendMessageA(app.listWindow, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return Drawing(app.rowImages, item.iImage);
+}
+
+// The colour a row's picture shows in its middle.
+COLORREF PictureOf(int row)
+{
+    return RowDrawing(row)[8 * 16 + 8];
+}
+
+// The shell's icon of the file, drawn from an image list made as the row images are.
+std::vector<COLORREF> IconDrawing(const std::string& path)
+{
+    char iconPath[MAX_PATH];
+    lstrcpynA(iconPath, path.c_str(), MAX_PATH);
+    WORD iconIndex = 0;
+    HICON icon = ExtractAssociatedIconA(app.instance, iconPath, &iconIndex);
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 0, 1);
+    int image = icon ? ImageList_ReplaceIcon(images, -1, icon) : -1;
+    std::vector<COLORREF> pixels = Drawing(images, image);
+    ImageList_Destroy(images);
+    if (icon)
+        DestroyIcon(icon);
+    return pixels;
 }
 
 class RefreshOwnersTest : public MainWindowTest {
@@ -90,9 +123,13 @@ protected:
         MainWindowTest::SetUp();
         fakeOwners = FakeOwners();
         saved = {app.processes.getModuleFileNameExFn, app.processes.queryFullProcessImageNameFn,
+                 app.processes.getModuleFileNameExWFn, app.processes.queryFullProcessImageNameWFn,
                  app.collector.extractAssociatedIcon};
         app.processes.getModuleFileNameExFn = FakeGetModuleFileNameEx;
         app.processes.queryFullProcessImageNameFn = nullptr;
+        // The faked paths name no file; the real wide queries would find the real programs' files instead.
+        app.processes.getModuleFileNameExWFn = nullptr;
+        app.processes.queryFullProcessImageNameWFn = nullptr;
         app.collector.extractAssociatedIcon = FakeExtractAssociatedIcon;
     }
 
@@ -101,6 +138,8 @@ protected:
         MainWindowTest::TearDown();
         app.processes.getModuleFileNameExFn = saved.getModuleFileNameEx;
         app.processes.queryFullProcessImageNameFn = saved.queryFullProcessImageName;
+        app.processes.getModuleFileNameExWFn = saved.getModuleFileNameExW;
+        app.processes.queryFullProcessImageNameWFn = saved.queryFullProcessImageNameW;
         app.collector.extractAssociatedIcon = saved.extractIcon;
     }
 
@@ -119,6 +158,8 @@ protected:
     struct Saved {
         ProcessInspector::GetModuleFileNameExFn getModuleFileNameEx;
         ProcessInspector::QueryFullProcessImageNameFn queryFullProcessImageName;
+        ProcessInspector::GetModuleFileNameExWFn getModuleFileNameExW;
+        ProcessInspector::QueryFullProcessImageNameWFn queryFullProcessImageNameW;
         ConnectionCollector::ExtractAssociatedIconFn extractIcon;
     } saved = {};
     std::vector<std::unique_ptr<ChildProcess>> children;
@@ -231,4 +272,31 @@ TEST_F(RefreshOwnersTest, EachRefreshLooksUpAfreshAndTheSnapshotIsSizedOncePerTa
     EXPECT_EQ("second.exe", CellText(0, 0));
     EXPECT_EQ(kBlue, PictureOf(0));
     EXPECT_EQ(1, ImageList_GetImageCount(app.rowImages));
+}
+
+// The real program, its process and the shell's icons, with a helper that carries its own icon started from a folder
+// whose name the ANSI code page cannot spell: the ANSI path reads stand-ins and names no file.
+TEST_F(MainWindowTest, AProgramInAFolderTheCodePageCannotSpellShowsItsOwnIconAndItsNameAsTheAnsiPathGivesIt)
+{
+    const char kHelper[] = "EndpointsChild.exe";
+    UnspellableFolder folder;
+    const std::wstring copy = folder.Copy(kHelper);
+    ASSERT_FALSE(copy.empty()) << "no copy in a folder the code page cannot spell";
+    ASSERT_FALSE(UnspellableFolder::Spellable(copy));
+    ChildProcess helper;
+    ASSERT_TRUE(helper.StartAt(copy, L"hold")) << "error " << GetLastError();
+    const std::vector<COLORREF> ownIcon = IconDrawing(ChildProcess::PathOf(kHelper));
+    const std::vector<COLORREF> noPicture(ownIcon.size(), kNone);
+    ASSERT_FALSE(noPicture == ownIcon) << "the helper has no icon of its own";
+    fakeSystem.processIds.push_back(helper.Id());
+    fakeSystem.ownerTcp = {Tcp(1001, helper.Id()), Tcp(1002, 4)};
+    OpenWindow();
+    const int row = RowOfLocalPort(1001);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(kHelper, CellText(row, 0));
+    EXPECT_TRUE(ownIcon == RowDrawing(row)) << "the row does not show the helper's icon";
+    EXPECT_TRUE(noPicture == RowDrawing(RowOfLocalPort(1002))) << "the system's row has no icon of its own";
+    Command(CMD_SHOW_PATH);
+    EXPECT_EQ(UnspellableFolder::Ansi(copy), CellText(RowOfLocalPort(1001), 0)) << "the path shown is the ANSI path";
+    EXPECT_TRUE(ownIcon == RowDrawing(RowOfLocalPort(1001))) << "with paths shown";
 }

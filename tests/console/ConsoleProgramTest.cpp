@@ -33,11 +33,12 @@ void FillFiveRows(FakeTables& tables)
     };
 }
 
+// The six-digit ID widens the PID field of every line.
 const char kFiveRows[] =
-    "System Idle Process UDP  127.0.0.1       53     0.0.0.0         0      0     \r\n"
-    "                    UDP  0.0.0.0         500    0.0.0.0         0      -     \r\n"
-    "System              TCP  0.0.0.0         135    0.0.0.0         0      4     Listening\r\n"
-    "                    TCP  10.0.0.2        1049   10.0.0.5        110    888   Established\r\n"
+    "System Idle Process UDP  127.0.0.1       53     0.0.0.0         0      0      \r\n"
+    "                    UDP  0.0.0.0         500    0.0.0.0         0      -      \r\n"
+    "System              TCP  0.0.0.0         135    0.0.0.0         0      4      Listening\r\n"
+    "                    TCP  10.0.0.2        1049   10.0.0.5        110    888    Established\r\n"
     "                    TCP  0.0.0.0         136    0.0.0.0         0      123456 Listening\r\n";
 
 // The local ports of the listing's lines, in their order; none where nothing was written.
@@ -115,13 +116,13 @@ struct SortCase {
     std::vector<std::string> ports;
 };
 
-// Addresses order by their stored value (fourth octet weighs most); empty names first; the unknown owner (-) last.
+// Addresses order as dotted quads; empty names first; the unknown owner (-) last.
 // Tied rows keep the first order, UDP first and then the tables' order, as a header click keeps them in the window.
 const SortCase kSortCases[] = {
     {{"-r"}, {"135", "1049", "136", "53", "500"}},
     {{"-s", "processname"}, {"500", "1049", "136", "135", "53"}},
     {{"-s", "Type"}, {"135", "1049", "136", "53", "500"}},
-    {{"-s", "localip"}, {"500", "135", "136", "53", "1049"}},
+    {{"-s", "localip"}, {"500", "135", "136", "1049", "53"}},
     {{"/S", "LOCALPORT"}, {"53", "135", "136", "500", "1049"}},
     {{"-s", "localport", "-r"}, {"1049", "500", "136", "135", "53"}},
     {{"-s", "remoteip"}, {"53", "500", "135", "136", "1049"}},

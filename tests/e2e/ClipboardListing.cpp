@@ -1,4 +1,4 @@
-// ClipboardListing: line splitting, the name width every line shares, and fields read back against the copy layout.
+// ClipboardListing: line splitting, the name and ID widths every line shares, and fields read back against the layout.
 #include "ClipboardListing.h"
 #include <algorithm>
 #include <cstdio>
@@ -7,6 +7,7 @@
 namespace {
 const char kLineEnd[] = "\r\n";
 const char kLoopback[] = "127.0.0.1";
+const size_t kShortestIdWidth = 5;
 
 // Splits the text at CR LF; false when something follows the last CR LF.
 bool SplitLines(const std::string& text, std::vector<std::string>& rows)
@@ -35,8 +36,7 @@ size_t FindNameWidth(const std::vector<std::string>& rows)
     return std::string::npos;
 }
 
-// Reads the fields of one line; false when the line is not laid out as the copy lays out those fields, the state
-// starting right after the one space that ends the PID field.
+// Reads the fields of one line after the name field; false when they are not all there.
 bool ReadFields(const std::string& row, size_t width, CopiedLine& line)
 {
     std::string nameField = row.substr(0, width);
@@ -44,23 +44,34 @@ bool ReadFields(const std::string& row, size_t width, CopiedLine& line)
     std::istringstream fields(row.substr(width));
     fields >> line.protocol >> line.localAddress >> line.localPort >> line.remoteAddress >> line.remotePort
         >> line.processId;
-    if (!fields)
-        return false;
+    return !fields.fail();
+}
+
+// Takes the state from the line; false when the line is not laid out as the copy lays out its fields at those widths,
+// the state starting right after the one space that ends the PID field.
+bool ReadState(const std::string& row, size_t width, size_t idWidth, CopiedLine& line)
+{
     char head[1024];
-    int length = std::snprintf(head, sizeof(head), "%-*s %-4s %-15s %-6s %-15s %-6s %-5s ", static_cast<int>(width),
+    int length = std::snprintf(head, sizeof(head), "%-*s %-4s %-15s %-6s %-15s %-6s %-*s ", static_cast<int>(width),
                                line.name.c_str(), line.protocol.c_str(), line.localAddress.c_str(),
                                line.localPort.c_str(), line.remoteAddress.c_str(), line.remotePort.c_str(),
-                               line.processId.c_str());
+                               static_cast<int>(idWidth), line.processId.c_str());
     if (row.compare(0, length, head) != 0)
         return false;
     line.state = row.substr(length);
     return line.state.rfind(' ', 0) != 0;
+}
+
+std::string Misfit(const std::string& row)
+{
+    return "a line not laid out as a copied row: [" + row + "]";
 }
 }
 
 std::string ClipboardListing::Parse(const std::string& text)
 {
     lines.clear();
+    idWidth = kShortestIdWidth;
     std::vector<std::string> rows;
     if (!SplitLines(text, rows) || rows.empty())
         return "not a list of CR LF lines: [" + text + "]";
@@ -71,9 +82,14 @@ std::string ClipboardListing::Parse(const std::string& text)
     for (const std::string& row : rows) {
         CopiedLine line;
         if (!ReadFields(row, nameWidth, line))
-            return "a line not laid out as a copied row: [" + row + "]";
+            return Misfit(row);
         longestName = std::max(longestName, line.name.size());
+        idWidth = std::max(idWidth, line.processId.size());
         lines.push_back(line);
+    }
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (!ReadState(rows[k], nameWidth, idWidth, lines[k]))
+            return Misfit(rows[k]);
     }
     if (longestName != nameWidth)
         return "the names are padded to " + std::to_string(nameWidth) + ", the longest has "

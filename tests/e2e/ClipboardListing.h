@@ -21,6 +21,8 @@ public:
     const std::vector<CopiedLine>& Lines() const { return lines; }
     // The width of the name field, which every line pads its name to.
     size_t NameWidth() const { return nameWidth; }
+    // The width of the PID field: 5, or the longest ID's where that is longer.
+    size_t IdWidth() const { return idWidth; }
     // The lines of that protocol from 127.0.0.1 at the local port to the remote address and port.
     std::vector<CopiedLine> Matching(const char* protocol, unsigned localPort, const char* remoteAddress,
                                      unsigned remotePort) const;
@@ -30,4 +32,5 @@ public:
 private:
     std::vector<CopiedLine> lines;
     size_t nameWidth = 0;
+    size_t idWidth = 0;
 };

@@ -47,6 +47,12 @@ void FakePsapiFixture::BindProcessList()
     inspector.process32NextFn = FakeProcess32Next;
 }
 
+void FakePsapiFixture::BindWideQueries()
+{
+    inspector.getModuleFileNameExWFn = FakeGetModuleFileNameExW;
+    inspector.queryFullProcessImageNameWFn = FakeQueryFullProcessImageNameW;
+}
+
 // Lets the fake enumeration report processIds and takes a snapshot through the inspector.
 DWORD FakePsapiFixture::TakeSnapshot(const std::vector<DWORD>& processIds)
 {
@@ -66,6 +72,14 @@ FakePsapiFixture::PathResult FakePsapiFixture::PathOf(DWORD processId, int size)
                                           [](char c) { return c == kUnwritten; });
     answer.text.assign(buffer, std::find(buffer, buffer + size, '\0'));
     return answer;
+}
+
+FakePsapiFixture::FileResult FakePsapiFixture::FileOf(DWORD processId)
+{
+    char path[MAX_PATH];
+    char file[MAX_PATH];
+    int result = inspector.GetProcessPath(processId, path, MAX_PATH, file);
+    return {result, path, file};
 }
 
 BOOL WINAPI FakePsapiFixture::FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned)
@@ -113,6 +127,21 @@ BOOL WINAPI FakePsapiFixture::FakeQueryFullProcessImageName(HANDLE process, DWOR
     lstrcpynA(path, fake.imagePath.c_str(), *size);
     *size = lstrlenA(path);
     return TRUE;
+}
+
+DWORD WINAPI FakePsapiFixture::FakeGetModuleFileNameExW(HANDLE, HMODULE, LPWSTR path, DWORD size)
+{
+    ++fake.wideModuleCalls;
+    lstrcpynW(path, fake.wideModulePath.c_str(), size);
+    return lstrlenW(path);
+}
+
+BOOL WINAPI FakePsapiFixture::FakeQueryFullProcessImageNameW(HANDLE, DWORD, LPWSTR path, PDWORD size)
+{
+    ++fake.wideImageCalls;
+    lstrcpynW(path, fake.wideImagePath.c_str(), *size);
+    *size = lstrlenW(path);
+    return *size != 0;
 }
 
 // Takes the fake process list, counting every attempt; the handle is a real one, so that closing it can be checked.

@@ -26,6 +26,10 @@ protected:
         int imageCalls = 0;
         DWORD imageFlags = ~0u;
         DWORD imageProcessId = 0;
+        std::wstring wideModulePath;     // what the wide module query answers; empty: it fails
+        int wideModuleCalls = 0;
+        std::wstring wideImagePath;      // what the wide image query answers; empty: it fails
+        int wideImageCalls = 0;
         std::vector<std::pair<DWORD, std::string>> processList;  // what the Toolhelp list reports
         bool processListOpens = true;
         int processListsTaken = 0;           // attempts to take the list
@@ -40,17 +44,28 @@ protected:
         bool stayedWithinSize;
     };
 
+    // A lookup's answer with the path for the file operations beside the path shown.
+    struct FileResult {
+        int result;
+        std::string path;
+        std::string file;
+    };
+
     static FakeState fake;
 
     void SetUp() override;
     void BindImageQuery();
     void BindProcessList();
+    void BindWideQueries();
     DWORD TakeSnapshot(const std::vector<DWORD>& processIds);
     PathResult PathOf(DWORD processId, int size = MAX_PATH);
+    FileResult FileOf(DWORD processId);
 
     static BOOL WINAPI FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned);
     static DWORD WINAPI FakeGetModuleFileNameEx(HANDLE process, HMODULE module, LPSTR path, DWORD size);
     static BOOL WINAPI FakeQueryFullProcessImageName(HANDLE process, DWORD flags, LPSTR path, PDWORD size);
+    static DWORD WINAPI FakeGetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR path, DWORD size);
+    static BOOL WINAPI FakeQueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR path, PDWORD size);
     static HANDLE WINAPI FakeCreateToolhelp32Snapshot(DWORD flags, DWORD processId);
     static BOOL WINAPI FakeProcess32First(HANDLE list, PROCESSENTRY32* entry);
     static BOOL WINAPI FakeProcess32Next(HANDLE list, PROCESSENTRY32* entry);
