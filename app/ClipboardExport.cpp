@@ -6,25 +6,19 @@
 namespace {
 const int kLineSize = ConnectionFormat::kLineSize;
 
-// The record of the row at a list position; null when the position holds no row or the index no record.
-const ConnectionRecord* RecordAt(int position)
-{
-    return app.connections.At(app.connectionList.GetItemParam(position));
-}
-
 // The widths that the longest texts of the rows in the range ask of the fields.
 ConnectionFormat::Widths RangeWidths(int first, int end)
 {
     ConnectionFormat::Widths widths;
     for (int position = first; position < end; ++position)
-        ConnectionFormat::Widen(widths, RecordAt(position));
+        ConnectionFormat::Widen(widths, app.connectionList.RecordAt(position));
     return widths;
 }
 
 // Formats the row at a list position into the line buffer and answers the line's length.
 int BuildLine(int position, const ConnectionFormat::Widths& widths, char* line)
 {
-    return ConnectionFormat::FormatLine(RecordAt(position), widths, line);
+    return ConnectionFormat::FormatLine(app.connectionList.RecordAt(position), widths, line);
 }
 
 // Writes the lines into the block and answers 1, or 0 when the block cannot be locked.

@@ -23,13 +23,6 @@ const DWORD kNoOwner = 0xFFFFFFFF;
 // Processes that no one can end: the idle process and the system.
 const DWORD kSystemProcesses[] = {0, 4};
 
-// The record behind the current row, or null when no row is current.
-const ConnectionRecord* CurrentRecord()
-{
-    const int position = app.connectionList.CurrentItem();
-    return position >= 0 ? app.connections.At(app.connectionList.GetItemParam(position)) : nullptr;
-}
-
 // Asks a Yes/No question over the main window; 1 for Yes.
 int Confirm(HWND window, const char* question)
 {
@@ -120,7 +113,7 @@ void Toggle(HWND)
 // that cannot be ended says why before it is asked about.
 void KillCurrentProcess(HWND window)
 {
-    const ConnectionRecord* record = CurrentRecord();
+    const ConnectionRecord* record = app.connectionList.CurrentRecord();
     if (!record)
         return;
     const DWORD processId = record->processId;
@@ -152,7 +145,7 @@ void KillCurrentProcess(HWND window)
 // Yes whatever came of it.
 void CloseCurrentConnection(HWND window)
 {
-    const ConnectionRecord* record = CurrentRecord();
+    const ConnectionRecord* record = app.connectionList.CurrentRecord();
     if (!record || record->protocol != kProtocolTcp || record->tcpState != MIB_TCP_STATE_ESTAB) {
         MessageBeep(MB_ICONEXCLAMATION);
         return;
@@ -181,7 +174,7 @@ void CloseCurrentConnection(HWND window)
 // without a folder has none.
 void ShowProperties(HWND)
 {
-    const ConnectionRecord* record = CurrentRecord();
+    const ConnectionRecord* record = app.connectionList.CurrentRecord();
     char path[MAX_PATH];
     char file[MAX_PATH];
     if (!record || !app.processes.GetProcessPath(record->processId, path, MAX_PATH, file) || !ShellPath::IsFile(file))
@@ -204,7 +197,7 @@ void ShowAbout(HWND)
 // Copies the current row; without one the clipboard keeps what it held.
 void CopyLine(HWND)
 {
-    if (!CurrentRecord())
+    if (!app.connectionList.CurrentRecord())
         return;
     int position = app.connectionList.CurrentItem();
     CopyRowsToClipboard(position, position + 1);

@@ -11,6 +11,16 @@ const char* ConnectionListView::GetItemText(LPARAM itemData, int column)
     return record ? ConnectionFormat::CellText(*record, column) : nullptr;
 }
 
+const ConnectionRecord* ConnectionListView::RecordAt(int position) const
+{
+    return position >= 0 ? app.connections.At(GetItemParam(position)) : nullptr;
+}
+
+const ConnectionRecord* ConnectionListView::CurrentRecord() const
+{
+    return RecordAt(CurrentItem());
+}
+
 // Orders two records by the column in its current direction; the column becomes the sort column.
 int ConnectionListView::CompareItems(LPARAM itemData1, LPARAM itemData2, int column)
 {

@@ -11,4 +11,8 @@ public:
     void OnItemDoubleClick(int position) override;
     void OnItemRightClick(int position) override;
     void OnColumnClick(int column) override;
+    // The record behind the row at a position; null when the position holds no row or the row no record.
+    const ConnectionRecord* RecordAt(int position) const;
+    // The record behind the current row; null when no row is current.
+    const ConnectionRecord* CurrentRecord() const;
 };

@@ -225,8 +225,7 @@ void ShowContextMenu()
 // them while none is: the list is empty, a click hit no row, or a refresh no longer lists the highlighted endpoint.
 void UpdateRowCommandStates()
 {
-    const LPARAM index = app.connectionList.GetItemParam(app.connectionList.CurrentItem());
-    const ConnectionRecord* record = app.connections.At(index);
+    const ConnectionRecord* record = app.connectionList.CurrentRecord();
     for (UINT command : kRowCommands)
         EnableCommand(command, record != nullptr);
     EnableCommand(CMD_CLOSE_CONNECTION,

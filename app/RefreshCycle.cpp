@@ -8,9 +8,7 @@ namespace {
 RememberedRow CurrentEndpoint()
 {
     RememberedRow remembered = {};
-    const int position = app.connectionList.CurrentItem();
-    const ConnectionRecord* record = position >= 0 ? app.connections.At(app.connectionList.GetItemParam(position))
-                                                   : nullptr;
+    const ConnectionRecord* record = app.connectionList.CurrentRecord();
     if (record) {
         remembered.found = 1;
         remembered.endpoint = *record;

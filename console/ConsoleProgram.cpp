@@ -149,10 +149,11 @@ int ConsoleProgram::ReportOwnersMissing()
     return missing;
 }
 
-// Says that the output could not be written, with the system's code.
+// Says that the output could not be written, with the system's words and code.
 int ConsoleProgram::ReportWriteFailure()
 {
-    errors.Write(ConsoleText::Format(IDS_CONSOLE_WRITE_FAILED, std::to_string(output.error)));
+    const DWORD code = output.error;
+    errors.Write(ConsoleText::Format(IDS_CONSOLE_WRITE_FAILED, ErrorText(code), std::to_string(code)));
     return kOutputFailed;
 }
 

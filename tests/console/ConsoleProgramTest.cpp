@@ -332,29 +332,35 @@ HANDLE ReadOnlyFile()
                        OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
 }
 
+// What QuorlCon says when its output refuses a write with the code.
+std::string WriteFailure(DWORD code)
+{
+    return "QuorlCon: the output could not be written: " + ErrorText(code) + " (error " + std::to_string(code) + ")\r\n";
+}
+
 struct RefusedCase {
     std::vector<const char*> arguments;
     bool readOnlyFile;
-    std::string errors;
+    DWORD code;    // access denied for a read-only file, an invalid handle otherwise
 };
 
 const RefusedCase kRefusedCases[] = {
-    {{}, true, "QuorlCon: the output could not be written (error 5)\r\n"},
-    {{"-c"}, true, "QuorlCon: the output could not be written (error 5)\r\n"},
-    {{"-u"}, false, "QuorlCon: the output could not be written (error 6)\r\n"},
-    {{"-?"}, true, "QuorlCon: the output could not be written (error 5)\r\n"},
-    {{"/?"}, false, "QuorlCon: the output could not be written (error 6)\r\n"},
+    {{}, true, ERROR_ACCESS_DENIED},
+    {{"-c"}, true, ERROR_ACCESS_DENIED},
+    {{"-u"}, false, ERROR_INVALID_HANDLE},
+    {{"-?"}, true, ERROR_ACCESS_DENIED},
+    {{"/?"}, false, ERROR_INVALID_HANDLE},
 };
 }
 
 TEST_F(ConsoleProgramTest, AnOutputThatRefusesListingOrUsageEndsWithExit3AndTheSystemsErrorCode)
 {
     for (const RefusedCase& c : kRefusedCases) {
-        SCOPED_TRACE(c.errors);
+        SCOPED_TRACE(c.code);
         HANDLE refusing = c.readOnlyFile ? ReadOnlyFile() : INVALID_HANDLE_VALUE;
         ASSERT_NE(c.readOnlyFile ? INVALID_HANDLE_VALUE : nullptr, refusing);
         EXPECT_EQ(ConsoleProgram::kOutputFailed, Run(c.arguments, refusing));
-        EXPECT_EQ(c.errors, errors);
+        EXPECT_EQ(WriteFailure(c.code), errors);
         if (c.readOnlyFile)
             CloseHandle(refusing);
     }
@@ -473,7 +479,7 @@ const OwnersCase kOwnersCases[] = {
      ConsoleProgram::kOwnersMissing, kTcpWithoutOwners, {}},
     {"an output that fails goes before owners missing", kPlain, false, false, {"-t"}, true,
      ConsoleProgram::kOutputFailed,
-     std::string(kTcpWithoutOwners) + "QuorlCon: the output could not be written (error 6)\r\n", {}},
+     std::string(kTcpWithoutOwners) + WriteFailure(ERROR_INVALID_HANDLE), {}},
 };
 }
 

@@ -91,7 +91,7 @@ TEST(QuorlConProcess, APipeClosedByItsReaderEndsAListingOrTheHelpWithExit3AndNoC
         ConsoleRun run;
         ASSERT_TRUE(run.Run("QuorlCon.exe", arguments, ConsoleRun::kClosedPipe)) << "QuorlCon.exe did not end";
         EXPECT_EQ(3u, run.exitCode) << run.errors;
-        EXPECT_EQ(0u, run.errors.rfind("QuorlCon: the output could not be written (error ", 0)) << run.errors;
+        EXPECT_EQ(0u, run.errors.rfind("QuorlCon: the output could not be written: ", 0)) << run.errors;
     }
 }
 
