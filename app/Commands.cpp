@@ -9,8 +9,6 @@
 #include "net/ErrorText.h"
 #include "res/resource.h"
 #include <shellapi.h>
-#include <algorithm>
-#include <vector>
 
 #ifndef _WIN64
 static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "SHELLEXECUTEINFOA of a 32-bit build");
@@ -91,8 +89,7 @@ UINT WhyNotKillable(DWORD processId)
         if (processId == system)
             return IDS_KILL_SYSTEM_PROCESS;
     }
-    const std::vector<DWORD>& snapshot = app.processes.processIds;
-    return std::find(snapshot.begin(), snapshot.end(), processId) == snapshot.end() ? IDS_KILL_UNLISTED : 0;
+    return app.processes.IsListed(processId) ? 0 : IDS_KILL_UNLISTED;
 }
 
 void Refresh(HWND)

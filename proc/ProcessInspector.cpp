@@ -385,12 +385,17 @@ int ProcessInspector::KillProcess(DWORD processId)
 {
     killOutcome = kKillUnlisted;
     killError = 0;
-    const auto snapshotEnd = processIds.begin() + processCount;
-    if (!IsReady() || std::find(processIds.begin(), snapshotEnd, processId) == snapshotEnd)
+    if (!IsReady() || !IsListed(processId))
         return 0;
     killOutcome = Terminate(processId, SetDebugPrivilege(threadToken, 1));
     SetDebugPrivilege(threadToken, 0);
     return killOutcome == kKilled;
+}
+
+int ProcessInspector::IsListed(DWORD processId) const
+{
+    const auto snapshotEnd = processIds.begin() + processCount;
+    return std::find(processIds.begin(), snapshotEnd, processId) != snapshotEnd;
 }
 
 // Opens the process for termination alone, and for the wait that tells whether it has ended, and terminates it. A

@@ -49,6 +49,8 @@ public:
     // the path itself, or its file's short path where the path names no file (a folder the code page cannot spell).
     int GetProcessPath(DWORD processId, char* buffer, int size, char* file = nullptr);
     int KillProcess(DWORD processId);
+    // Whether the ID is in the snapshot, the only processes that KillProcess opens.
+    int IsListed(DWORD processId) const;
     void TakeImageNames();
     void ForgetImageNames();
     // Switches the debug privilege on for a batch of operations; inside it they leave it on, EndLookups turns it off.
