@@ -138,12 +138,12 @@ void KillCurrentProcess(HWND window)
     RefreshConnections();
 }
 
-// Asks, then deletes the current established TCP connection and says what stopped it, if anything; refreshes after
-// Yes whatever came of it.
+// Asks, then deletes the current established IPv4 TCP connection and says what stopped it, if anything; refreshes
+// after Yes whatever came of it.
 void CloseCurrentConnection(HWND window)
 {
     const ConnectionRecord* record = app.connectionList.CurrentRecord();
-    if (!record || record->protocol != kProtocolTcp || record->tcpState != MIB_TCP_STATE_ESTAB) {
+    if (!record || !IsClosable(*record)) {
         MessageBeep(MB_ICONEXCLAMATION);
         return;
     }
@@ -151,12 +151,12 @@ void CloseCurrentConnection(HWND window)
     char local[32];
     char remote[32];
     char question[1024];
-    wsprintfA(question, LoadResourceText(IDS_CONFIRM_CLOSE, nullptr, 0), FormatIPv4(connection.localAddress, local),
-              connection.localPort, FormatIPv4(connection.remoteAddress, remote), connection.remotePort);
+    wsprintfA(question, LoadResourceText(IDS_CONFIRM_CLOSE, nullptr, 0), FormatIPv4(connection.localAddress.ipv4, local),
+              connection.localPort, FormatIPv4(connection.remoteAddress.ipv4, remote), connection.remotePort);
     if (!Confirm(window, question))
         return;
-    const int closed = app.collector.CloseTcpConnection(connection.localAddress, connection.localPort,
-                                                        connection.remoteAddress, connection.remotePort,
+    const int closed = app.collector.CloseTcpConnection(connection.localAddress.ipv4, connection.localPort,
+                                                        connection.remoteAddress.ipv4, connection.remotePort,
                                                         MIB_TCP_STATE_ESTAB);
     if (closed <= 0) {
         const DWORD refusal = app.collector.closeError;

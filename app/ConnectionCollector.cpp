@@ -17,17 +17,16 @@ void ConnectionCollector::OnTableSize(DWORD entryCount)
         app.connections.Reserve(app.connections.count + static_cast<int>(entryCount));
 }
 
-void ConnectionCollector::OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
-                                     DWORD processId, DWORD state)
+void ConnectionCollector::OnTcpEntry(const TableEntry& entry)
 {
-    ConnectionRecord record = TcpRecord(localAddress, localPort, remoteAddress, remotePort, state);
-    AddConnectionRow(processId, &record);
+    ConnectionRecord record = RecordOf(kProtocolTcp, entry);
+    AddConnectionRow(entry.processId, &record);
 }
 
-void ConnectionCollector::OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId)
+void ConnectionCollector::OnUdpEntry(const TableEntry& entry)
 {
-    ConnectionRecord record = UdpRecord(localAddress, localPort);
-    AddConnectionRow(processId, &record);
+    ConnectionRecord record = RecordOf(kProtocolUdp, entry);
+    AddConnectionRow(entry.processId, &record);
 }
 
 // Completes the record with its owner, appends it to the snapshot and inserts its row.

@@ -18,9 +18,8 @@ public:
 
     ConnectionCollector();
     void OnTableSize(DWORD entryCount) override;
-    void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
-                    DWORD processId, DWORD state) override;
-    void OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId) override;
+    void OnTcpEntry(const TableEntry& entry) override;
+    void OnUdpEntry(const TableEntry& entry) override;
     void AddConnectionRow(DWORD processId, ConnectionRecord* record);
     // Forgets the owners and executables of the previous refresh, whose row images are gone.
     void ForgetOwners();

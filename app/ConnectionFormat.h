@@ -11,14 +11,29 @@ char* FormatIPv4(DWORD address, char* buffer);
 
 class ConnectionFormat {
 public:
-    enum { kColumnCount = 8, kLineSize = 1024 };
+    // Room for the longest address text and its NUL: eight groups of four digits, a zone of ten.
+    enum { kColumnCount = 8, kLineSize = 1024, kAddressTextSize = 64 };
 
-    // The widths of the fields that grow to their longest text over the lines of one copy: the name, and the process
-    // ID, which is at least 5 characters wide.
+    // The widths of the fields that grow to their longest text over the lines of one copy: the name; the type and
+    // the addresses, at least as wide as IPv4 rows need (4 and 15); the process ID, at least 5 characters wide.
     struct Widths {
         int name = 0;
+        int type = 4;
+        int localAddress = 15;
+        int remoteAddress = 15;
         int processId = 5;
     };
+
+    // Writes an address of either family into a buffer of kAddressTextSize bytes: IPv4 as a dotted quad, IPv6 in
+    // RFC 5952's canonical text (lowercase, no leading zeros, the first longest run of two or more zero groups as ::,
+    // an IPv4-mapped address as ::ffff:192.0.2.1) with the zone of a non-zero scope ID (fe80::1%12).
+    static char* FormatAddress(int family, const IpAddress& address, DWORD scopeId, char* buffer);
+    // Whether an IPv6 address is IPv4-mapped (::ffff:0:0/96), the form a dual-stack socket gives an IPv4 peer.
+    static bool IsIpv4Mapped(const IpAddress& address);
+    // Orders two addresses: IPv4 before IPv6, each by its bytes as a number (dotted-quad order for IPv4), then by
+    // zone. Answers -1, 0 or +1.
+    static int CompareAddresses(int pFamily, const IpAddress& p, DWORD pScopeId, int qFamily, const IpAddress& q,
+                                DWORD qScopeId);
 
     // The text of one cell: it points into the record, a constant, or one shared buffer that the next formatted cell
     // overwrites; null for a column outside 0 to 7.
@@ -27,7 +42,7 @@ public:
     static int Compare(const ConnectionRecord& p, const ConnectionRecord& q, int column);
     // Widens the fields to the record's texts where those are longer; no record widens nothing.
     static void Widen(Widths& widths, const ConnectionRecord* record);
-    // Lays the record out as one fixed-width line with CR LF, its name and ID padded to the widths, into a buffer of
-    // kLineSize characters; no record gives empty cells. Answers the line's length.
+    // Lays the record out as one fixed-width line with CR LF, its name, type, addresses and ID padded to the widths,
+    // into a buffer of kLineSize characters; no record gives empty cells. Answers the line's length.
     static int FormatLine(const ConnectionRecord* record, const Widths& widths, char* line);
 };

@@ -4,6 +4,29 @@
 #include "app/MainWindow.h"
 #include "res/resource.h"
 
+namespace {
+// The columns that widen to fit their addresses.
+const int kAddressColumns[] = {2, 4};
+// The room the list leaves around a cell's text, which its own automatic sizing adds to the text's width.
+const int kCellMargin = 12;
+
+// The text's width as the sum of its characters' widths, each measured once by the list and kept in widths (0 where
+// not yet measured); close to the width that the list measures, and cheap for every address of a large table.
+int SumOfCharacterWidths(const ReportListView& list, const char* text, int (&widths)[256])
+{
+    int sum = 0;
+    for (; *text; ++text) {
+        int& width = widths[static_cast<BYTE>(*text)];
+        if (width == 0) {
+            const char character[2] = {*text, '\0'};
+            width = list.GetStringWidth(character);
+        }
+        sum += width;
+    }
+    return sum;
+}
+}
+
 // The text of one cell of a record index; null for no record or column.
 const char* ConnectionListView::GetItemText(LPARAM itemData, int column)
 {
@@ -55,4 +78,24 @@ void ConnectionListView::OnItemDoubleClick(int)
 void ConnectionListView::OnItemRightClick(int)
 {
     ShowContextMenu();
+}
+
+void ConnectionListView::FitAddressColumns()
+{
+    int characterWidths[256] = {};
+    for (int column : kAddressColumns) {
+        char widest[ConnectionFormat::kAddressTextSize] = "";
+        int widestSum = 0;
+        for (int index = 0; index < app.connections.count; ++index) {
+            const char* text = ConnectionFormat::CellText(app.connections.records[index], column);
+            const int sum = SumOfCharacterWidths(*this, text, characterWidths);
+            if (sum > widestSum) {
+                widestSum = sum;
+                lstrcpynA(widest, text, sizeof(widest));
+            }
+        }
+        const int needed = GetStringWidth(widest) + kCellMargin;
+        if (needed > GetColumnWidth(column))
+            SetColumnWidth(column, needed);
+    }
 }

@@ -15,4 +15,7 @@ public:
     const ConnectionRecord* RecordAt(int position) const;
     // The record behind the current row; null when no row is current.
     const ConnectionRecord* CurrentRecord() const;
+    // Widens each address column to its widest address text where the column is narrower; never narrows one, so a
+    // width the user chose stays.
+    void FitAddressColumns();
 };

@@ -1,26 +1,46 @@
-// ConnectionRecord builders: a zero-filled record with the endpoint fields of one TCP or UDP table entry.
+// ConnectionRecord: the record of a table entry, the connections the system can close, the tables a snapshot reads.
 #include "app/ConnectionRecord.h"
 #include <cstring>
 
-ConnectionRecord TcpRecord(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort, DWORD state)
+const EndpointTable kEndpointTables[kEndpointTableCount] = {
+    {kProtocolTcp, AF_INET, "TCP", &NetTableSource::EnumTcpTables},
+    {kProtocolTcp, AF_INET6, "TCPv6", &NetTableSource::EnumTcp6Tables},
+    {kProtocolUdp, AF_INET, "UDP", &NetTableSource::EnumUdpTables},
+    {kProtocolUdp, AF_INET6, "UDPv6", &NetTableSource::EnumUdp6Tables},
+};
+
+namespace {
+// The zone of an address that has one, a link-local IPv6 address (fe80::/10); 0 for any other.
+DWORD ZoneOf(int family, const IpAddress& address, DWORD scopeId)
+{
+    const bool linkLocal = family == AF_INET6 && address.bytes[0] == 0xFE && (address.bytes[1] & 0xC0) == 0x80;
+    return linkLocal ? scopeId : 0;
+}
+}
+
+ConnectionRecord RecordOf(int protocol, const NetTableSource::TableEntry& entry)
 {
     ConnectionRecord record;
     std::memset(&record, 0, sizeof(record));
-    record.localAddress = localAddress;
-    record.localPort = LOWORD(localPort);
-    record.remoteAddress = remoteAddress;
-    record.remotePort = LOWORD(remotePort);
-    record.tcpState = LOWORD(state);
-    record.protocol = kProtocolTcp;
+    record.family = static_cast<WORD>(entry.family);
+    record.localAddress = entry.localAddress;
+    record.localScopeId = ZoneOf(entry.family, entry.localAddress, entry.localScopeId);
+    record.localPort = LOWORD(entry.localPort);
+    record.remoteAddress = entry.remoteAddress;
+    record.remoteScopeId = ZoneOf(entry.family, entry.remoteAddress, entry.remoteScopeId);
+    record.remotePort = LOWORD(entry.remotePort);
+    record.tcpState = LOWORD(entry.state);
+    record.protocol = static_cast<WORD>(protocol);
     return record;
 }
 
-ConnectionRecord UdpRecord(DWORD localAddress, DWORD localPort)
+bool IsClosable(const ConnectionRecord& record)
 {
-    ConnectionRecord record;
-    std::memset(&record, 0, sizeof(record));
-    record.localAddress = localAddress;
-    record.localPort = LOWORD(localPort);
-    record.protocol = kProtocolUdp;
-    return record;
+    return record.protocol == kProtocolTcp && record.family == AF_INET && record.tcpState == MIB_TCP_STATE_ESTAB;
+}
+
+// Each protocol's two tables lie side by side, IPv4 first.
+int TableOf(const ConnectionRecord& record)
+{
+    return 2 * record.protocol + (record.family == AF_INET6 ? 1 : 0);
 }

@@ -1,21 +1,41 @@
-// ConnectionRecord: one TCP or UDP endpoint of a snapshot, a plain fixed-size record copied bytewise; its builders.
+// ConnectionRecord: one TCP or UDP endpoint of a snapshot, a plain fixed-size record copied bytewise; its builder.
 #pragma once
-#include <windows.h>
+#include "net/NetTableSource.h"
 
 enum { kProtocolTcp = 0, kProtocolUdp = 1 };
 
+// Every byte that no field value covers is zero, so records compare bytewise.
 struct ConnectionRecord {
-    DWORD localAddress;     // network byte order
-    WORD localPort;         // host byte order
-    DWORD remoteAddress;
+    IpAddress localAddress;     // network byte order
+    DWORD localScopeId;         // the zone of a link-local IPv6 address, else 0
+    WORD localPort;             // host byte order
+    IpAddress remoteAddress;
+    DWORD remoteScopeId;
     WORD remotePort;
-    DWORD processId;        // 0xFFFFFFFF when the table named no owner
-    WORD tcpState;          // MIB_TCP_STATE number, 0 for UDP
-    WORD protocol;          // kProtocolTcp or kProtocolUdp
+    DWORD processId;            // 0xFFFFFFFF when the table named no owner
+    WORD tcpState;              // MIB_TCP_STATE number, 0 for UDP
+    WORD protocol;              // kProtocolTcp or kProtocolUdp
+    WORD family;                // AF_INET or AF_INET6
     char processName[MAX_PATH];
 };
 
-// A record of one table entry, zero-filled apart from its endpoint fields (ports in host order, low 16 bits kept);
-// the owner's fields are the caller's to fill.
-ConnectionRecord TcpRecord(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort, DWORD state);
-ConnectionRecord UdpRecord(DWORD localAddress, DWORD localPort);
+// A record of one table entry of the protocol, zero-filled apart from its endpoint fields (ports and state in their
+// low 16 bits, the scope of a link-local address alone); the owner's fields are the caller's to fill.
+ConnectionRecord RecordOf(int protocol, const NetTableSource::TableEntry& entry);
+
+// Whether the system can delete the record's connection: an established IPv4 TCP connection (SetTcpEntry takes no
+// IPv6 row).
+bool IsClosable(const ConnectionRecord& record);
+
+// The system's endpoint tables, in the order a snapshot reads them: each protocol's IPv4 table, then its IPv6 table.
+// The order is also the Type column's.
+struct EndpointTable {
+    int protocol;
+    int family;
+    const char* name;                      // the Type column's text of its rows
+    int (NetTableSource::*enumerate)();    // its owner table, else its plain one
+};
+enum { kEndpointTableCount = 4 };
+extern const EndpointTable kEndpointTables[kEndpointTableCount];
+// The position in kEndpointTables of the table the record came from.
+int TableOf(const ConnectionRecord& record);

@@ -9,6 +9,20 @@ ConnectionRecord* AllocateRecords(int capacity)
 {
     return new ConnectionRecord[capacity];
 }
+
+bool SameAddress(const IpAddress& p, const IpAddress& q)
+{
+    return std::memcmp(p.bytes, q.bytes, sizeof(p.bytes)) == 0;
+}
+
+// Whether two records are of one endpoint: the same protocol, family, addresses with their zones, ports and owner.
+bool SameEndpoint(const ConnectionRecord& p, const ConnectionRecord& q)
+{
+    return p.protocol == q.protocol && p.family == q.family && SameAddress(p.localAddress, q.localAddress)
+        && p.localScopeId == q.localScopeId && p.localPort == q.localPort
+        && SameAddress(p.remoteAddress, q.remoteAddress) && p.remoteScopeId == q.remoteScopeId
+        && p.remotePort == q.remotePort && p.processId == q.processId;
+}
 }
 
 ConnectionTable::ConnectionTable(int initialCapacity, int initialCount)
@@ -90,10 +104,7 @@ ConnectionRecord* ConnectionTable::At(LPARAM index) const
 LPARAM ConnectionTable::FindEndpoint(const ConnectionRecord& endpoint) const
 {
     for (int index = 0; index < count; ++index) {
-        const ConnectionRecord& record = records[index];
-        if (record.protocol == endpoint.protocol && record.localAddress == endpoint.localAddress
-            && record.localPort == endpoint.localPort && record.remoteAddress == endpoint.remoteAddress
-            && record.remotePort == endpoint.remotePort && record.processId == endpoint.processId)
+        if (SameEndpoint(records[index], endpoint))
             return index;
     }
     return -1;

@@ -13,7 +13,8 @@ public:
     // Makes room for at least this many records at once, keeping the records in use; never shrinks.
     void Reserve(int wanted);
     ConnectionRecord* At(LPARAM index) const;
-    // The index of the first record of the same endpoint (protocol, addresses, ports and owner), or -1.
+    // The index of the first record of the same endpoint (protocol, family, addresses with their zones, ports and
+    // owner), or -1.
     LPARAM FindEndpoint(const ConnectionRecord& endpoint) const;
     void Clear();
 

@@ -82,15 +82,9 @@ const UINT kRowCommands[] = {CMD_KILL_PROCESS, CMD_PROPERTIES, CMD_COPY_LINE};
 
 char sharedText[MAX_PATH];
 
-// What the caption says of a protocol whose tables the last refresh could not read whole.
-struct IncompleteNotice {
-    int protocol;
-    UINT textId;
-};
-const IncompleteNotice kIncompleteNotices[] = {
-    {kProtocolTcp, IDS_TCP_INCOMPLETE},
-    {kProtocolUdp, IDS_UDP_INCOMPLETE},
-};
+// What the caption says of a table that the last refresh could not read whole, in the order of kEndpointTables.
+const UINT kIncompleteNotices[kEndpointTableCount] = {
+    IDS_TCP_INCOMPLETE, IDS_TCP6_INCOMPLETE, IDS_UDP_INCOMPLETE, IDS_UDP6_INCOMPLETE};
 
 void InitConnectionList()
 {
@@ -221,15 +215,15 @@ void ShowContextMenu()
     TrackContextMenu(cursor);
 }
 
-// Enables the commands that act on a row while a row is current, Close only for an established TCP row, and greys
-// them while none is: the list is empty, a click hit no row, or a refresh no longer lists the highlighted endpoint.
+// Enables the commands that act on a row while a row is current, Close only for a connection the system can close
+// (an established IPv4 TCP row), and greys them while none is: the list is empty, a click hit no row, or a refresh
+// no longer lists the highlighted endpoint.
 void UpdateRowCommandStates()
 {
     const ConnectionRecord* record = app.connectionList.CurrentRecord();
     for (UINT command : kRowCommands)
         EnableCommand(command, record != nullptr);
-    EnableCommand(CMD_CLOSE_CONNECTION,
-                  record && record->protocol == kProtocolTcp && record->tcpState == MIB_TCP_STATE_ESTAB);
+    EnableCommand(CMD_CLOSE_CONNECTION, record && IsClosable(*record));
 }
 
 // "Quorl 1.00  --  author  --  web address", with a notice after the title for each incomplete table.
@@ -237,10 +231,10 @@ void UpdateCaption()
 {
     char caption[512];
     lstrcpynA(caption, kAppTitle, sizeof(caption));
-    for (const IncompleteNotice& notice : kIncompleteNotices) {
-        if (app.tableIncomplete[notice.protocol])
+    for (int table = 0; table < kEndpointTableCount; ++table) {
+        if (app.tableIncomplete[table])
             wsprintfA(caption + lstrlenA(caption), "%s%s", kCaptionSeparator,
-                      LoadResourceText(notice.textId, nullptr, 0));
+                      LoadResourceText(kIncompleteNotices[table], nullptr, 0));
     }
     wsprintfA(caption + lstrlenA(caption), "%s%s%s%s", kCaptionSeparator, QUORL_AUTHOR, kCaptionSeparator,
               QUORL_WEB_ADDRESS);

@@ -16,16 +16,8 @@ RememberedRow CurrentEndpoint()
     return remembered;
 }
 
-// The tables of one protocol: the flag that shows them and their enumeration, owner table first.
-struct ProtocolTables {
-    int protocol;
-    int AppState::*shown;
-    int (NetTableSource::*enumerate)();
-};
-const ProtocolTables kProtocolTables[] = {
-    {kProtocolTcp, &AppState::showTcp, &NetTableSource::EnumTcpTables},
-    {kProtocolUdp, &AppState::showUdp, &NetTableSource::EnumUdpTables},
-};
+// The flag that shows a protocol's tables, of both families, by protocol.
+int AppState::* const kShown[] = {&AppState::showTcp, &AppState::showUdp};
 }
 
 void RefreshConnections()
@@ -52,15 +44,16 @@ RememberedRow BeginRefresh()
     return remembered;
 }
 
-// Reads each shown protocol's tables, the plain one whenever the owner table reported no entry, and notes each
-// protocol where a table could not be read whole, so that rows are missing or shown without their owners. The owners'
-// lookups run as one batch.
+// Reads the tables of each shown protocol, IPv4 and IPv6, the plain one whenever the owner table reported no entry,
+// and notes each table that could not be read whole, so that rows are missing or shown without their owners. The
+// owners' lookups run as one batch.
 void CollectConnections()
 {
     app.processes.BeginLookups();
-    for (const ProtocolTables& tables : kProtocolTables) {
-        const int outcome = app.*tables.shown ? (app.collector.*tables.enumerate)() : 0;
-        app.tableIncomplete[tables.protocol] = (outcome & NetTableSource::kTablesFailed) != 0;
+    for (int table = 0; table < kEndpointTableCount; ++table) {
+        const EndpointTable& read = kEndpointTables[table];
+        const int outcome = app.*kShown[read.protocol] ? (app.collector.*read.enumerate)() : 0;
+        app.tableIncomplete[table] = (outcome & NetTableSource::kTablesFailed) != 0;
     }
     app.processes.EndLookups();
 }
@@ -84,10 +77,11 @@ void ReselectConnection(const RememberedRow& remembered)
         app.connectionList.SelectItem(position, 1);
 }
 
-// Redraws the list with the current row in view, brings the commands that need a row up to date and says in the
-// caption which tables were incomplete.
+// Widens the address columns to the new rows' addresses, redraws the list with the current row in view, brings the
+// commands that need a row up to date and says in the caption which tables were incomplete.
 void EndRefresh()
 {
+    app.connectionList.FitAddressColumns();
     SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
     const int current = app.connectionList.CurrentItem();
     if (current >= 0)

@@ -15,7 +15,8 @@ struct RememberedRow {
 // The steps of RefreshConnections in their order, each callable alone so that it can be timed on its own.
 RememberedRow BeginRefresh();                // remembers the current row's endpoint, empties snapshot, owners, rows,
                                              // images
-void CollectConnections();                   // the owner tables, else the plain ones, for TCP and UDP
+void CollectConnections();                   // the owner tables, else the plain ones, for TCP and UDP of both
+                                             // families
 void SortConnections();
 void ReselectConnection(const RememberedRow& remembered);
 void EndRefresh();

@@ -1,6 +1,7 @@
 // SyntheticSystem: a fixed-seed mix of TCP and UDP endpoints and their owners, laid out and served like IP Helper's.
 #include "bench/SyntheticSystem.h"
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <tuple>
@@ -53,6 +54,16 @@ DWORD NetworkAddress(BYTE a, BYTE b, BYTE c, BYTE d)
     return address;
 }
 
+// An IPv6 address as its sixteen bytes in network order, for a sort key.
+typedef std::array<BYTE, 16> Ipv6Bytes;
+
+Ipv6Bytes BytesOf(const UCHAR (&address)[16])
+{
+    Ipv6Bytes bytes;
+    std::memcpy(bytes.data(), address, bytes.size());
+    return bytes;
+}
+
 // The order of the system's sorted tables: local address and port, then remote address and port, host order.
 auto SortKey(const MIB_TCPROW_OWNER_PID& row)
 {
@@ -63,6 +74,17 @@ auto SortKey(const MIB_TCPROW_OWNER_PID& row)
 auto SortKey(const MIB_UDPROW_OWNER_PID& row)
 {
     return std::make_tuple(ntohl(row.dwLocalAddr), ntohs(LOWORD(row.dwLocalPort)));
+}
+
+auto SortKey(const MIB_TCP6ROW_OWNER_PID& row)
+{
+    return std::make_tuple(BytesOf(row.ucLocalAddr), ntohs(LOWORD(row.dwLocalPort)), BytesOf(row.ucRemoteAddr),
+                           ntohs(LOWORD(row.dwRemotePort)));
+}
+
+auto SortKey(const MIB_UDP6ROW_OWNER_PID& row)
+{
+    return std::make_tuple(BytesOf(row.ucLocalAddr), ntohs(LOWORD(row.dwLocalPort)));
 }
 
 // Sorts the rows as the system does and lays them out behind a 32-bit count.
@@ -89,21 +111,74 @@ DWORD PickOwner(OwnerGroup group, const std::vector<DWORD>& live, const std::vec
     return 4;
 }
 
+WORD RemotePort(std::mt19937& random)
+{
+    return htons(kRemotePorts[random() % (sizeof(kRemotePorts) / sizeof(kRemotePorts[0]))]);
+}
+
 MIB_TCPROW_OWNER_PID TcpRow(DWORD state, DWORD owner, std::mt19937& random)
 {
     if (state == MIB_TCP_STATE_LISTEN)
         return {state, NetworkAddress(0, 0, 0, 0), htons(static_cast<WORD>(1024 + random() % 8000)), 0, 0, owner};
     DWORD remote = NetworkAddress(static_cast<BYTE>(1 + random() % 223), static_cast<BYTE>(random()),
                                   static_cast<BYTE>(random()), static_cast<BYTE>(1 + random() % 254));
-    WORD remotePort = kRemotePorts[random() % (sizeof(kRemotePorts) / sizeof(kRemotePorts[0]))];
     return {state, NetworkAddress(192, 168, 1, 20), htons(static_cast<WORD>(49152 + random() % 16384)), remote,
-            htons(remotePort), owner};
+            RemotePort(random), owner};
 }
 
 MIB_UDPROW_OWNER_PID UdpRow(DWORD owner, std::mt19937& random)
 {
     DWORD local = random() % 2 ? NetworkAddress(0, 0, 0, 0) : NetworkAddress(192, 168, 1, 20);
     return {local, htons(static_cast<WORD>(1024 + random() % 64000)), owner};
+}
+
+// This machine's global IPv6 address, 2001:db8:1::20 (the documentation prefix), and its link-local one, fe80::20 in
+// zone 12.
+const UCHAR kGlobalAddress[16] = {0x20, 0x01, 0x0D, 0xB8, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20};
+const UCHAR kLinkLocalAddress[16] = {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20};
+const DWORD kLinkLocalZone = 12;
+
+// A remote IPv6 peer: 2001:db8 and random groups, most of them full, as global addresses read.
+void RandomPeer(UCHAR (&address)[16], std::mt19937& random)
+{
+    address[0] = 0x20;
+    address[1] = 0x01;
+    address[2] = 0x0D;
+    address[3] = 0xB8;
+    for (int at = 4; at < 16; ++at)
+        address[at] = static_cast<BYTE>(random());
+}
+
+MIB_TCP6ROW_OWNER_PID Tcp6Row(DWORD state, DWORD owner, std::mt19937& random)
+{
+    MIB_TCP6ROW_OWNER_PID row = {};
+    row.dwState = state;
+    row.dwOwningPid = owner;
+    if (state == MIB_TCP_STATE_LISTEN) {
+        row.dwLocalPort = htons(static_cast<WORD>(1024 + random() % 8000));
+        return row;
+    }
+    std::memcpy(row.ucLocalAddr, kGlobalAddress, sizeof(row.ucLocalAddr));
+    row.dwLocalPort = htons(static_cast<WORD>(49152 + random() % 16384));
+    RandomPeer(row.ucRemoteAddr, random);
+    row.dwRemotePort = RemotePort(random);
+    return row;
+}
+
+// On ::, the global address or, now and then, the link-local one.
+MIB_UDP6ROW_OWNER_PID Udp6Row(DWORD owner, std::mt19937& random)
+{
+    MIB_UDP6ROW_OWNER_PID row = {};
+    const unsigned where = random() % 8;
+    if (where == 0) {
+        std::memcpy(row.ucLocalAddr, kLinkLocalAddress, sizeof(row.ucLocalAddr));
+        row.dwLocalScopeId = kLinkLocalZone;
+    } else if (where < 4) {
+        std::memcpy(row.ucLocalAddr, kGlobalAddress, sizeof(row.ucLocalAddr));
+    }
+    row.dwLocalPort = htons(static_cast<WORD>(1024 + random() % 64000));
+    row.dwOwningPid = owner;
+    return row;
 }
 
 DWORD ServeTable(const std::vector<BYTE>& bytes, PVOID* table, HANDLE heap, DWORD flags)
@@ -115,15 +190,24 @@ DWORD ServeTable(const std::vector<BYTE>& bytes, PVOID* table, HANDLE heap, DWOR
     return NO_ERROR;
 }
 
-// The owner-reporting table functions: a copy of the table on the caller's heap, as the system allocates it.
-DWORD WINAPI ServeTcpTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
+// The owner-reporting table functions: a copy of the family's table on the caller's heap, as the system allocates it.
+DWORD WINAPI ServeTcpTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD family)
 {
-    return ServeTable(served->tcpTable, table, heap, flags);
+    return ServeTable(family == AF_INET6 ? served->tcp6Table : served->tcpTable, table, heap, flags);
 }
 
-DWORD WINAPI ServeUdpTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
+DWORD WINAPI ServeUdpTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD family)
 {
-    return ServeTable(served->udpTable, table, heap, flags);
+    return ServeTable(family == AF_INET6 ? served->udp6Table : served->udpTable, table, heap, flags);
+}
+
+// Adds the owner IDs of a table laid out as the system lays it out.
+template <typename Table>
+void AddOwners(const std::vector<BYTE>& bytes, std::set<DWORD>& owners)
+{
+    const Table* table = reinterpret_cast<const Table*>(bytes.data());
+    for (DWORD i = 0; i < table->dwNumEntries; ++i)
+        owners.insert(table->table[i].dwOwningPid);
 }
 
 BOOL WINAPI ServeProcessIds(DWORD* ids, DWORD bytes, DWORD* bytesReturned)
@@ -147,18 +231,27 @@ void SyntheticSystem::Generate(int endpoints, const std::vector<DWORD>& liveProc
     processIds.insert(processIds.end(), gone.begin(), gone.end());
     std::vector<MIB_TCPROW_OWNER_PID> tcp;
     std::vector<MIB_UDPROW_OWNER_PID> udp;
+    std::vector<MIB_TCP6ROW_OWNER_PID> tcp6;
+    std::vector<MIB_UDP6ROW_OWNER_PID> udp6;
     for (int i = 0; i < endpoints; ++i) {
         const EndpointKind& kind = Pick(kEndpointMix, random);
         DWORD owner = PickOwner(Pick(kOwnerMix, random).group, liveProcesses, gone, random);
         if (kind.ownedByIdle)
             owner = 0;
-        if (kind.state == 0)
+        const bool ipv6 = i % 2 == 1;
+        if (kind.state == 0 && ipv6)
+            udp6.push_back(Udp6Row(owner, random));
+        else if (kind.state == 0)
             udp.push_back(UdpRow(owner, random));
+        else if (ipv6)
+            tcp6.push_back(Tcp6Row(kind.state, owner, random));
         else
             tcp.push_back(TcpRow(kind.state, owner, random));
     }
     tcpTable = SortedTable(tcp);
     udpTable = SortedTable(udp);
+    tcp6Table = SortedTable(tcp6);
+    udp6Table = SortedTable(udp6);
 }
 
 void SyntheticSystem::Install(NetTableSource& source) const
@@ -170,6 +263,8 @@ void SyntheticSystem::Install(NetTableSource& source) const
     source.getExtendedUdpTable = nullptr;
     source.getTcpTable = nullptr;
     source.getUdpTable = nullptr;
+    source.getTcp6Table = nullptr;
+    source.getUdp6Table = nullptr;
 }
 
 void SyntheticSystem::Install(ProcessInspector& processes) const
@@ -181,11 +276,9 @@ void SyntheticSystem::Install(ProcessInspector& processes) const
 std::set<DWORD> SyntheticSystem::Owners() const
 {
     std::set<DWORD> owners;
-    const auto* tcp = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(tcpTable.data());
-    for (DWORD i = 0; i < tcp->dwNumEntries; ++i)
-        owners.insert(tcp->table[i].dwOwningPid);
-    const auto* udp = reinterpret_cast<const MIB_UDPTABLE_OWNER_PID*>(udpTable.data());
-    for (DWORD i = 0; i < udp->dwNumEntries; ++i)
-        owners.insert(udp->table[i].dwOwningPid);
+    AddOwners<MIB_TCPTABLE_OWNER_PID>(tcpTable, owners);
+    AddOwners<MIB_UDPTABLE_OWNER_PID>(udpTable, owners);
+    AddOwners<MIB_TCP6TABLE_OWNER_PID>(tcp6Table, owners);
+    AddOwners<MIB_UDP6TABLE_OWNER_PID>(udp6Table, owners);
     return owners;
 }

@@ -9,7 +9,8 @@ class SyntheticSystem {
 public:
     enum { kGoneProcesses = 290 };
 
-    // Makes up the endpoints, owned mostly by the live processes and otherwise by System and by processes gone.
+    // Makes up the endpoints, half of them IPv6, owned mostly by the live processes and otherwise by System and by
+    // processes gone.
     void Generate(int endpoints, const std::vector<DWORD>& liveProcesses);
     // Points the source's owner-table functions at these tables; the plain tables are left unbound.
     void Install(NetTableSource& source) const;
@@ -20,5 +21,7 @@ public:
 
     std::vector<BYTE> tcpTable;        // MIB_TCPTABLE_OWNER_PID as the system lays it out
     std::vector<BYTE> udpTable;        // MIB_UDPTABLE_OWNER_PID
+    std::vector<BYTE> tcp6Table;       // MIB_TCP6TABLE_OWNER_PID
+    std::vector<BYTE> udp6Table;       // MIB_UDP6TABLE_OWNER_PID
     std::vector<DWORD> processIds;     // the snapshot: live processes, 0, 4 and processes gone
 };

@@ -5,20 +5,22 @@ TableWalkProbe::TableWalkProbe(Step step) : step(step)
 {
 }
 
-void TableWalkProbe::OnTcpEntry(DWORD, DWORD, DWORD, DWORD, DWORD processId, DWORD)
+void TableWalkProbe::OnTcpEntry(const TableEntry& entry)
 {
     if (step)
-        step(processId);
+        step(entry.processId);
 }
 
-void TableWalkProbe::OnUdpEntry(DWORD, DWORD, DWORD processId)
+void TableWalkProbe::OnUdpEntry(const TableEntry& entry)
 {
     if (step)
-        step(processId);
+        step(entry.processId);
 }
 
 void TableWalkProbe::Walk()
 {
     EnumTcpEx();
+    EnumTcp6Ex();
     EnumUdpEx();
+    EnumUdp6Ex();
 }

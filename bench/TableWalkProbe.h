@@ -7,10 +7,9 @@ public:
     typedef void (*Step)(DWORD processId);
 
     explicit TableWalkProbe(Step step);
-    void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort, DWORD processId,
-                    DWORD state) override;
-    void OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId) override;
-    // Walks the owner-reporting TCP table, then the UDP one, as a refresh does.
+    void OnTcpEntry(const TableEntry& entry) override;
+    void OnUdpEntry(const TableEntry& entry) override;
+    // Walks the owner-reporting TCP tables, IPv4 then IPv6, then the UDP ones, as a refresh does.
     void Walk();
 
     Step step;

@@ -1,7 +1,9 @@
 // ConsoleFilter: the forms of a filter read from one argument, and each form's test of a row.
 #include "console/ConsoleFilter.h"
+#include "app/ConnectionFormat.h"
 #include "app/PathParts.h"
 #include "res/resource.h"
+#include <cstring>
 
 namespace {
 // The largest process ID; the tables' mark of no owner (0xFFFFFFFF) is none.
@@ -31,16 +33,137 @@ int ReadNumber(const char* text, ULONGLONG limit, DWORD* value)
     *value = static_cast<DWORD>(read);
     return read <= limit;
 }
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The value of a hexadecimal digit, or -1.
+int HexValue(char c)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    const char lower = c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c;
+    const char* found = c ? std::strchr(kDigits, lower) : nullptr;
+    return found ? static_cast<int>(found - kDigits) : -1;
+}
+
+// Reads four decimal numbers from 0 to 255 with dots between them (no leading zeros, which would read as octal
+// elsewhere) into four bytes; answers the text after them, or null.
+const char* ReadDottedQuad(const char* text, BYTE* octets)
+{
+    for (int octet = 0; octet < 4; ++octet) {
+        if (octet > 0 && *text++ != '.')
+            return nullptr;
+        unsigned value = 0;
+        int digits = 0;
+        for (; IsDigit(*text) && digits < 3; ++text, ++digits)
+            value = value * 10 + (*text - '0');
+        if (digits == 0 || value > 255 || (digits > 1 && text[-digits] == '0'))
+            return nullptr;
+        octets[octet] = static_cast<BYTE>(value);
+    }
+    return text;
+}
+
+// Reads one to four hexadecimal digits as a group; answers the text after them, or null.
+const char* ReadGroup(const char* text, unsigned* group)
+{
+    *group = 0;
+    int digits = 0;
+    for (; HexValue(*text) >= 0 && digits < 4; ++text, ++digits)
+        *group = *group << 4 | HexValue(*text);
+    return digits ? text : nullptr;
+}
+
+// Reads the groups of an IPv6 address's text (without a zone): eight groups, or fewer with one :: standing for the
+// zero groups left out, the last two groups as a dotted quad where the text ends in one. Answers whether the whole
+// text is such an address.
+bool ReadIpv6Groups(const char* text, BYTE* bytes)
+{
+    unsigned groups[8];
+    int count = 0;
+    int gap = -1;    // the group where :: stands
+    if (text[0] == ':') {
+        if (text[1] != ':')
+            return false;
+        gap = 0;
+        text += 2;
+    }
+    while (*text) {
+        BYTE quad[4];
+        const char* afterQuad = count <= 6 ? ReadDottedQuad(text, quad) : nullptr;
+        if (afterQuad && *afterQuad == '\0') {
+            groups[count++] = quad[0] << 8 | quad[1];
+            groups[count++] = quad[2] << 8 | quad[3];
+            break;
+        }
+        if (count == 8 || !(text = ReadGroup(text, &groups[count++])))
+            return false;
+        if (*text == '\0')
+            break;
+        if (*text++ != ':' || *text == '\0')
+            return false;
+        if (*text == ':') {
+            if (gap >= 0)
+                return false;
+            gap = count;
+            ++text;
+        }
+    }
+    if (gap < 0 ? count != 8 : count > 7)
+        return false;
+    std::memset(bytes, 0, 16);
+    const int tail = gap < 0 ? 0 : count - gap;
+    for (int group = 0; group < count; ++group) {
+        const int at = group < count - tail ? group : 8 - count + group;
+        bytes[2 * at] = static_cast<BYTE>(groups[group] >> 8);
+        bytes[2 * at + 1] = static_cast<BYTE>(groups[group]);
+    }
+    return true;
+}
+
+// Reads an IPv6 address's text with an optional zone of decimal digits after a %.
+bool ReadIpv6(const char* text, IpAddress* address, DWORD* zone)
+{
+    const char* percent = std::strchr(text, '%');
+    *zone = 0;
+    if (percent && !ReadNumber(percent + 1, 0xFFFFFFFF, zone))
+        return false;
+    const std::string groups(text, percent ? percent : text + lstrlenA(text));
+    return ReadIpv6Groups(groups.c_str(), address->bytes);
+}
+
+// The address as it compares: an IPv4-mapped IPv6 address as the IPv4 address it carries.
+void Unmap(int* family, IpAddress* address)
+{
+    if (*family != AF_INET6 || !ConnectionFormat::IsIpv4Mapped(*address))
+        return;
+    DWORD ipv4;
+    std::memcpy(&ipv4, address->bytes + 12, sizeof(ipv4));
+    *address = IpAddress();
+    address->ipv4 = ipv4;
+    *family = AF_INET;
+}
 }
 
 UINT ConsoleFilter::Read(const char* argument)
 {
     if (*argument == '\0')
         return IDS_CONSOLE_EMPTY_FILTER;
+    const char* afterQuad = ReadDottedQuad(argument, address.bytes);
+    if ((afterQuad && *afterQuad == '\0') || ReadIpv6(argument, &address, &number)) {
+        kind = kAddress;
+        family = afterQuad && *afterQuad == '\0' ? AF_INET : AF_INET6;
+        Unmap(&family, &address);
+        return 0;
+    }
     if (*argument == ':') {
         kind = kPort;
         return ReadNumber(argument + 1, kLargestPort, &number) && number > 0 ? 0 : IDS_CONSOLE_BAD_PORT;
     }
+    if (std::strchr(argument, ':'))
+        return IDS_CONSOLE_BAD_ADDRESS;
     if (AllDigits(argument)) {
         kind = kProcessId;
         return ReadNumber(argument, kLargestProcessId, &number) ? 0 : IDS_CONSOLE_BAD_PROCESS_ID;
@@ -56,6 +179,8 @@ bool ConsoleFilter::Selects(const ConnectionRecord& row) const
     switch (kind) {
     case kProcessId: return row.processId == number;
     case kPort:      return row.localPort == number || row.remotePort == number;
+    case kAddress:   return IsAddressAt(row.family, row.localAddress, row.localScopeId)
+                            || IsAddressAt(row.family, row.remoteAddress, row.remoteScopeId);
     case kFileName:  return NamesOwner(row.processName);
     }
     return false;
@@ -67,4 +192,12 @@ bool ConsoleFilter::NamesOwner(const char* owner) const
     char fileName[MAX_PATH];
     NameOwner(owner, 0, fileName);
     return lstrcmpiA(fileName, name.c_str()) == 0 || lstrcmpiA(fileName, nameWithExtension.c_str()) == 0;
+}
+
+// Whether an end of a row, of the row's family, is the filter's address, in the filter's zone where it names one.
+bool ConsoleFilter::IsAddressAt(int endFamily, IpAddress end, DWORD zone) const
+{
+    Unmap(&endFamily, &end);
+    return endFamily == family && std::memcmp(end.bytes, address.bytes, sizeof(end.bytes)) == 0
+        && (number == 0 || zone == number);
 }

@@ -14,6 +14,8 @@ struct Option {
 const Option kOptions[] = {
     {'t', &ConsoleOptions::tcp, false},
     {'u', &ConsoleOptions::udp, false},
+    {'4', &ConsoleOptions::ipv4, false},
+    {'6', &ConsoleOptions::ipv6, false},
     {'p', &ConsoleOptions::fullPath, false},
     {'c', &ConsoleOptions::csv, false},
     {'s', &ConsoleOptions::sorted, true},
@@ -47,7 +49,18 @@ ConsoleOptions::Outcome ConsoleOptions::Parse(int count, const char* const* argu
         if (!read)
             return kUsageError;
     }
+    if (ipv4 && ipv6) {
+        Fail(IDS_CONSOLE_BOTH_FAMILIES, "");
+        return kUsageError;
+    }
     return help ? kHelp : kList;
+}
+
+bool ConsoleOptions::Reads(const EndpointTable& table) const
+{
+    const bool protocol = table.protocol == kProtocolTcp ? ShowsTcp() : ShowsUdp();
+    const bool family = table.family == AF_INET ? ShowsIpv4() : ShowsIpv6();
+    return protocol && family;
 }
 
 bool ConsoleOptions::Lists(const ConnectionRecord& row) const

@@ -10,10 +10,15 @@ public:
     enum Outcome { kList, kHelp, kUsageError };
 
     // Reads the arguments that follow the program's name: those that start with - or / as options, the others as
-    // filters. A usage error leaves its text's id and argument in errorId and errorArgument.
+    // filters; -4 and -6 together are a usage error. A usage error leaves its text's id and argument in errorId and
+    // errorArgument.
     Outcome Parse(int count, const char* const* arguments);
     int ShowsTcp() const { return tcp || !udp; }
     int ShowsUdp() const { return udp || !tcp; }
+    int ShowsIpv4() const { return ipv4 || !ipv6; }
+    int ShowsIpv6() const { return ipv6 || !ipv4; }
+    // Whether the listing reads the table: its protocol and its family are both listed.
+    bool Reads(const EndpointTable& table) const;
     // Without -s the window's first order, UDP first (column 1 descending); -s sorts as a first header click does,
     // ascending; -r sorts the other way.
     int Ascending() const { return sorted != reverse; }
@@ -22,6 +27,8 @@ public:
 
     int tcp = 0;
     int udp = 0;
+    int ipv4 = 0;
+    int ipv6 = 0;
     int fullPath = 0;
     int csv = 0;
     int reverse = 0;

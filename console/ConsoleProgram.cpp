@@ -7,16 +7,6 @@
 #include <algorithm>
 
 namespace {
-struct ProtocolName {
-    int protocol;
-    const char* name;
-};
-
-const ProtocolName kProtocols[] = {
-    {kProtocolTcp, "TCP"},
-    {kProtocolUdp, "UDP"},
-};
-
 // The window's first refresh sorts by the type column, descending: UDP first.
 const int kFirstSortColumn = 1;
 
@@ -105,7 +95,10 @@ int ConsoleProgram::List(const ConsoleOptions& options)
         errors.Write("QuorlCon: " + std::string(snapshot.errorText) + "\r\n");
         return kTablesUnread;
     }
-    if (!snapshot.Take(options.ShowsTcp(), options.ShowsUdp(), options.fullPath))
+    int asked[kEndpointTableCount];
+    for (int table = 0; table < kEndpointTableCount; ++table)
+        asked[table] = options.Reads(kEndpointTables[table]);
+    if (!snapshot.Take(asked, options.fullPath))
         return ReportUnreadTables();
     const std::vector<const ConnectionRecord*> rows = ListedRows(snapshot.records, options);
     const bool noMatch = rows.empty() && !options.filters.empty();
@@ -129,9 +122,9 @@ int ConsoleProgram::WriteUsage(ConsoleWriter& writer)
 // Says which tables could not be read, and why.
 int ConsoleProgram::ReportUnreadTables()
 {
-    for (const ProtocolName& protocol : kProtocols) {
-        if (snapshot.unread[protocol.protocol])
-            errors.Write(ConsoleText::Format(IDS_CONSOLE_TABLE_UNREAD, protocol.name) + WhyUnread(protocol.protocol));
+    for (int table = 0; table < kEndpointTableCount; ++table) {
+        if (snapshot.unread[table])
+            errors.Write(ConsoleText::Format(IDS_CONSOLE_TABLE_UNREAD, kEndpointTables[table].name) + WhyUnread(table));
     }
     return kTablesUnread;
 }
@@ -140,9 +133,9 @@ int ConsoleProgram::ReportUnreadTables()
 int ConsoleProgram::ReportOwnersMissing()
 {
     int missing = 0;
-    for (const ProtocolName& protocol : kProtocols) {
-        if (snapshot.WithoutOwners(protocol.protocol)) {
-            errors.Write(ConsoleText::Format(IDS_CONSOLE_OWNERS_MISSING, protocol.name));
+    for (int table = 0; table < kEndpointTableCount; ++table) {
+        if (snapshot.WithoutOwners(table)) {
+            errors.Write(ConsoleText::Format(IDS_CONSOLE_OWNERS_MISSING, kEndpointTables[table].name));
             ++missing;
         }
     }
@@ -157,11 +150,11 @@ int ConsoleProgram::ReportWriteFailure()
     return kOutputFailed;
 }
 
-// Why a protocol's tables could not be read: no IP Helper, or the system's words and code for the failed read, or,
-// where the system gave no code (no function reads the table), that it did not give it.
-std::string ConsoleProgram::WhyUnread(int protocol) const
+// Why a table could not be read: no IP Helper, or the system's words and code for the failed read, or, where the
+// system gave no code (no function reads the table), that it did not give it.
+std::string ConsoleProgram::WhyUnread(int table) const
 {
-    const DWORD code = snapshot.unreadError[protocol];
+    const DWORD code = snapshot.unreadError[table];
     if (!snapshot.ipHlpApi)
         return ConsoleText::Load(IDS_CONSOLE_NO_IP_HELPER);
     if (code == 0)

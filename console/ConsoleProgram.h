@@ -40,7 +40,7 @@ private:
     int ReportOwnersMissing();
     int ReportWriteFailure();
     int WriteRows(const std::vector<const ConnectionRecord*>& rows, const ConsoleOptions& options);
-    std::string WhyUnread(int protocol) const;
+    std::string WhyUnread(int table) const;
     int WriteLines(const std::vector<const ConnectionRecord*>& rows);
     int WriteCsv(const std::vector<const ConnectionRecord*>& rows);
 

@@ -1,41 +1,42 @@
 // ConsoleSnapshot: the tables read owner tables first, each entry a record, each owner looked up and named once.
 #include "console/ConsoleSnapshot.h"
 #include "app/PathParts.h"
+#include <algorithm>
+#include <iterator>
 
 ConsoleSnapshot::ConsoleSnapshot(ProcessInspector& processes) : processes(processes)
 {
 }
 
-int ConsoleSnapshot::Take(int tcp, int udp, int pathNames)
+int ConsoleSnapshot::Take(const int (&asked)[kEndpointTableCount], int pathNames)
 {
     records.clear();
     ownerNames.clear();
     fullPath = pathNames;
     processes.RefreshProcessList();
     processes.BeginLookups();
-    ReadTables(kProtocolTcp, tcp, &NetTableSource::EnumTcpTables);
-    ReadTables(kProtocolUdp, udp, &NetTableSource::EnumUdpTables);
+    for (int table = 0; table < kEndpointTableCount; ++table)
+        ReadTables(table, asked[table]);
     processes.EndLookups();
-    return !unread[kProtocolTcp] && !unread[kProtocolUdp];
+    return std::none_of(std::begin(unread), std::end(unread), [](int tableUnread) { return tableUnread != 0; });
 }
 
-// Reads one protocol's tables where asked for, and notes how that went: unread, and why, or read without owners.
-void ConsoleSnapshot::ReadTables(int protocol, int asked, int (NetTableSource::*tables)())
+// Reads one of kEndpointTables where asked for, and notes how that went: unread, and why, or read without owners.
+void ConsoleSnapshot::ReadTables(int table, int asked)
 {
-    outcome[protocol] = asked ? (this->*tables)() : 0;
-    unread[protocol] = asked && !(outcome[protocol] & kTablesRead);
-    unreadError[protocol] = unread[protocol] ? readError : 0;
+    outcome[table] = asked ? (this->*kEndpointTables[table].enumerate)() : 0;
+    unread[table] = asked && !(outcome[table] & kTablesRead);
+    unreadError[table] = unread[table] ? readError : 0;
 }
 
-void ConsoleSnapshot::OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
-                                 DWORD processId, DWORD state)
+void ConsoleSnapshot::OnTcpEntry(const TableEntry& entry)
 {
-    Add(processId, TcpRecord(localAddress, localPort, remoteAddress, remotePort, state));
+    Add(entry.processId, RecordOf(kProtocolTcp, entry));
 }
 
-void ConsoleSnapshot::OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId)
+void ConsoleSnapshot::OnUdpEntry(const TableEntry& entry)
 {
-    Add(processId, UdpRecord(localAddress, localPort));
+    Add(entry.processId, RecordOf(kProtocolUdp, entry));
 }
 
 // Completes the record with its owner, whose name stays empty where the table names none, and keeps it.

@@ -11,24 +11,24 @@ class ConsoleSnapshot : public NetTableSource {
 public:
     explicit ConsoleSnapshot(ProcessInspector& processes);
 
-    // Takes the snapshot as a refresh does: a new process list, then for each protocol asked for its owner table, or
-    // its plain table when that reported no entry, the owners looked up in one batch and named by file name or, with
-    // fullPath, by full path. Answers 1 when every table asked for was read; else 0, with unread and unreadError set.
-    int Take(int tcp, int udp, int fullPath);
-    // Whether a protocol's rows came from its plain table, so that none names its owner.
-    int WithoutOwners(int protocol) const { return (outcome[protocol] & kTablesWithoutOwners) != 0; }
+    // Takes the snapshot as a refresh does: a new process list, then for each of kEndpointTables asked for its owner
+    // table, or its plain table when that reported no entry, the owners looked up in one batch and named by file name
+    // or, with fullPath, by full path. Answers 1 when every table asked for was read; else 0, with unread and
+    // unreadError set.
+    int Take(const int (&asked)[kEndpointTableCount], int fullPath);
+    // Whether a table's rows came from its plain table, so that none names its owner.
+    int WithoutOwners(int table) const { return (outcome[table] & kTablesWithoutOwners) != 0; }
 
-    void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort, DWORD processId,
-                    DWORD state) override;
-    void OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId) override;
+    void OnTcpEntry(const TableEntry& entry) override;
+    void OnUdpEntry(const TableEntry& entry) override;
 
-    std::vector<ConnectionRecord> records;   // in the tables' order, TCP first
-    int unread[2] = {};                      // by protocol (kProtocolTcp, kProtocolUdp): asked for, not read
-    int outcome[2] = {};                     // by protocol: what its enumeration answered, 0 when not asked for
-    DWORD unreadError[2] = {};               // by protocol: the system's code for the read that failed, or 0
+    std::vector<ConnectionRecord> records;           // in the tables' order
+    int unread[kEndpointTableCount] = {};            // by table of kEndpointTables: asked for, not read
+    int outcome[kEndpointTableCount] = {};           // by table: what its enumeration answered, 0 when not asked for
+    DWORD unreadError[kEndpointTableCount] = {};     // by table: the system's code for the read that failed, or 0
 
 private:
-    void ReadTables(int protocol, int asked, int (NetTableSource::*tables)());
+    void ReadTables(int table, int asked);
     void Add(DWORD processId, ConnectionRecord record);
     // The owner's name, looked up once a snapshot for each process.
     const std::string& OwnerName(DWORD processId);

@@ -3,12 +3,16 @@
 #include "net/ErrorText.h"
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
 static_assert(sizeof(MIB_TCPROW) == 20 && sizeof(MIB_UDPROW) == 8, "plain rows as the system lays them out");
 static_assert(sizeof(MIB_TCPROW_OWNER_PID) == 24 && sizeof(MIB_UDPROW_OWNER_PID) == 12,
               "owner rows as the system lays them out");
+static_assert(sizeof(MIB_TCP6ROW) == 52 && sizeof(MIB_UDP6ROW) == 24, "plain IPv6 rows as the system lays them out");
+static_assert(sizeof(MIB_TCP6ROW_OWNER_PID) == 56 && sizeof(MIB_UDP6ROW_OWNER_PID) == 28,
+              "IPv6 owner rows as the system lays them out");
 
 namespace {
 const DWORD kNoOwner = 0xFFFFFFFF;
@@ -35,6 +39,8 @@ const EntryPoint kEntryPoints[] = {
     {"AllocateAndGetUdpExTableFromStack", &BindEntryPoint<&NetTableSource::allocateAndGetUdpExTableFromStack>},
     {"GetExtendedTcpTable", &BindEntryPoint<&NetTableSource::getExtendedTcpTable>},
     {"GetExtendedUdpTable", &BindEntryPoint<&NetTableSource::getExtendedUdpTable>},
+    {"GetTcp6Table", &BindEntryPoint<&NetTableSource::getTcp6Table>},
+    {"GetUdp6Table", &BindEntryPoint<&NetTableSource::getUdp6Table>},
 };
 
 // Loads a library of the system directory by its full path, so that a file of that name elsewhere (beside the
@@ -61,36 +67,106 @@ DWORD HostPort(DWORD field)
     return ntohs(LOWORD(field));
 }
 
-DWORD OwnerOf(const MIB_TCPROW&) { return kNoOwner; }
-DWORD OwnerOf(const MIB_TCPROW_OWNER_PID& row) { return row.dwOwningPid; }
-DWORD OwnerOf(const MIB_UDPROW&) { return kNoOwner; }
-DWORD OwnerOf(const MIB_UDPROW_OWNER_PID& row) { return row.dwOwningPid; }
-
-// Hands the size of a TCP table, plain or with owners, to OnTableSize and every row to OnTcpEntry; listeners have no
-// remote port.
-template <class Table>
-int WalkTcpRows(NetTableSource* source, const void* rows)
+// An address of the family from the bytes a table holds: four for IPv4, sixteen for IPv6.
+IpAddress AddressOf(int family, const void* bytes)
 {
-    const Table* table = static_cast<const Table*>(rows);
-    source->OnTableSize(table->dwNumEntries);
-    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-        const auto& row = table->table[i];
-        DWORD remotePort = row.dwState == MIB_TCP_STATE_LISTEN ? 0 : HostPort(row.dwRemotePort);
-        source->OnTcpEntry(row.dwLocalAddr, HostPort(row.dwLocalPort), row.dwRemoteAddr, remotePort, OwnerOf(row),
-                           row.dwState);
-    }
-    return static_cast<int>(table->dwNumEntries);
+    IpAddress address = {};
+    std::memcpy(address.bytes, bytes, family == AF_INET6 ? sizeof(address.bytes) : sizeof(address.ipv4));
+    return address;
 }
 
-// Hands the size of a UDP table, plain or with owners, to OnTableSize and every row to OnUdpEntry.
-template <class Table>
-int WalkUdpRows(NetTableSource* source, const void* rows)
+using TableEntry = NetTableSource::TableEntry;
+
+// The entry of a UDP row: no remote end.
+TableEntry UdpEntry(int family, const void* local, DWORD localScopeId, DWORD localPort, DWORD owner)
+{
+    TableEntry entry = {};
+    entry.family = family;
+    entry.localAddress = AddressOf(family, local);
+    entry.localScopeId = localScopeId;
+    entry.localPort = HostPort(localPort);
+    entry.processId = owner;
+    return entry;
+}
+
+// The entry of a TCP row; a listener has no remote port, whatever the row's remote-port field holds.
+TableEntry TcpEntry(int family, const void* local, DWORD localScopeId, DWORD localPort, const void* remote,
+                    DWORD remoteScopeId, DWORD remotePort, DWORD owner, DWORD state)
+{
+    TableEntry entry = UdpEntry(family, local, localScopeId, localPort, owner);
+    entry.remoteAddress = AddressOf(family, remote);
+    entry.remoteScopeId = remoteScopeId;
+    entry.remotePort = state == MIB_TCP_STATE_LISTEN ? 0 : HostPort(remotePort);
+    entry.state = state;
+    return entry;
+}
+
+// The entry of each row layout; rows of the plain tables name no owner.
+TableEntry EntryOf(const MIB_TCPROW& row)
+{
+    return TcpEntry(AF_INET, &row.dwLocalAddr, 0, row.dwLocalPort, &row.dwRemoteAddr, 0, row.dwRemotePort, kNoOwner,
+                    row.dwState);
+}
+
+TableEntry EntryOf(const MIB_TCPROW_OWNER_PID& row)
+{
+    return TcpEntry(AF_INET, &row.dwLocalAddr, 0, row.dwLocalPort, &row.dwRemoteAddr, 0, row.dwRemotePort,
+                    row.dwOwningPid, row.dwState);
+}
+
+TableEntry EntryOf(const MIB_TCP6ROW& row)
+{
+    return TcpEntry(AF_INET6, &row.LocalAddr, row.dwLocalScopeId, row.dwLocalPort, &row.RemoteAddr,
+                    row.dwRemoteScopeId, row.dwRemotePort, kNoOwner, row.State);
+}
+
+TableEntry EntryOf(const MIB_TCP6ROW_OWNER_PID& row)
+{
+    return TcpEntry(AF_INET6, row.ucLocalAddr, row.dwLocalScopeId, row.dwLocalPort, row.ucRemoteAddr,
+                    row.dwRemoteScopeId, row.dwRemotePort, row.dwOwningPid, row.dwState);
+}
+
+TableEntry EntryOf(const MIB_UDPROW& row)
+{
+    return UdpEntry(AF_INET, &row.dwLocalAddr, 0, row.dwLocalPort, kNoOwner);
+}
+
+TableEntry EntryOf(const MIB_UDPROW_OWNER_PID& row)
+{
+    return UdpEntry(AF_INET, &row.dwLocalAddr, 0, row.dwLocalPort, row.dwOwningPid);
+}
+
+TableEntry EntryOf(const MIB_UDP6ROW& row)
+{
+    return UdpEntry(AF_INET6, &row.dwLocalAddr, row.dwLocalScopeId, row.dwLocalPort, kNoOwner);
+}
+
+TableEntry EntryOf(const MIB_UDP6ROW_OWNER_PID& row)
+{
+    return UdpEntry(AF_INET6, row.ucLocalAddr, row.dwLocalScopeId, row.dwLocalPort, row.dwOwningPid);
+}
+
+// Hands the size of a table of any layout to OnTableSize and the entry of every row to the protocol's hook.
+template <class Table, void (NetTableSource::*hook)(const TableEntry&)>
+int WalkRows(NetTableSource* source, const void* rows)
 {
     const Table* table = static_cast<const Table*>(rows);
     source->OnTableSize(table->dwNumEntries);
     for (DWORD i = 0; i < table->dwNumEntries; ++i)
-        source->OnUdpEntry(table->table[i].dwLocalAddr, HostPort(table->table[i].dwLocalPort), OwnerOf(table->table[i]));
+        (source->*hook)(EntryOf(table->table[i]));
     return static_cast<int>(table->dwNumEntries);
+}
+
+template <class Table>
+int WalkTcpRows(NetTableSource* source, const void* rows)
+{
+    return WalkRows<Table, &NetTableSource::OnTcpEntry>(source, rows);
+}
+
+template <class Table>
+int WalkUdpRows(NetTableSource* source, const void* rows)
+{
+    return WalkRows<Table, &NetTableSource::OnUdpEntry>(source, rows);
 }
 
 // The buffer size for a table of the given size with room for the connections a busy system opens meanwhile; 0 when
@@ -130,15 +206,15 @@ int ReadTable(Fetch fetch, Walk walk, NetTableSource::TableRead* read, DWORD* er
     return 0;
 }
 
-// Reads a table that the system allocates on the process heap, walks it and frees it. Tells in read whether the
-// table was read whole, and in error the code of a read that failed.
+// Reads a table of the family that the system allocates on the process heap, walks it and frees it. Tells in read
+// whether the table was read whole, and in error the code of a read that failed.
 template <class Walk>
-int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk walk, NetTableSource::TableRead* read,
-                       DWORD* error)
+int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, int family, Walk walk,
+                       NetTableSource::TableRead* read, DWORD* error)
 {
     HANDLE heap = GetProcessHeap();
     void* table = nullptr;
-    *error = allocate(&table, TRUE, heap, 0, AF_INET);
+    *error = allocate(&table, TRUE, heap, 0, family);
     const bool allocated = *error == NO_ERROR && table;
     *read = allocated ? NetTableSource::kReadWhole : NetTableSource::kReadFailed;
     if (!allocated)
@@ -148,34 +224,36 @@ int ReadAllocatedTable(NetTableSource::AllocateAndGetExTableFn allocate, Walk wa
     return count;
 }
 
-// Reads an owner table: the XP form when bound, else the sorted extended IPv4 table of the given class. Tells in
-// read and error how that went.
+// Reads an owner table of the family: the XP form when bound, else (or where the XP form does not support the
+// family) the sorted extended table of the given class. Tells in read and error how that went.
 template <class ExtendedFn, class TableClass, class Walk>
 int ReadOwnerTable(NetTableSource::AllocateAndGetExTableFn allocate, ExtendedFn extended, TableClass tableClass,
-                   Walk walk, NetTableSource::TableRead* read, DWORD* error)
+                   int family, Walk walk, NetTableSource::TableRead* read, DWORD* error)
 {
-    if (allocate)
-        return ReadAllocatedTable(allocate, walk, read, error);
+    if (allocate) {
+        const int count = ReadAllocatedTable(allocate, family, walk, read, error);
+        if (*error != ERROR_NOT_SUPPORTED || !extended)
+            return count;
+    }
     if (!extended)
         return 0;
-    return ReadTable([extended, tableClass](void* table, DWORD* size) {
-        return extended(table, size, TRUE, AF_INET, tableClass, 0);
+    return ReadTable([extended, tableClass, family](void* table, DWORD* size) {
+        return extended(table, size, TRUE, family, tableClass, 0);
     }, walk, read, error);
 }
 
-// The flag of EnumTcpTables and EnumUdpTables that an enumeration's outcome sets, if any.
+// The flag of EnumTcpTables and the other protocols' tables that an enumeration's outcome sets, if any.
 int TablesFlag(NetTableSource::TableRead read)
 {
     const int flags[] = {0, NetTableSource::kTablesRead, NetTableSource::kTablesFailed};
     return flags[read];
 }
 
-// The sorted plain TCP table as a fetch for ReadTable.
-auto PlainTcpFetch(NetTableSource::GetTcpTableFn getTcpTable)
+// A sorted plain table of that layout (IPv4 or IPv6, TCP or UDP) as a fetch for ReadTable.
+template <class Table, class PlainFn>
+auto PlainFetch(PlainFn getTable)
 {
-    return [getTcpTable](void* table, DWORD* size) {
-        return getTcpTable(static_cast<PMIB_TCPTABLE>(table), size, TRUE);
-    };
+    return [getTable](void* table, DWORD* size) { return getTable(static_cast<Table*>(table), size, TRUE); };
 }
 
 bool Matches(DWORD value, DWORD criterion)
@@ -220,7 +298,7 @@ NetTableSource::NetTableSource()
     : winsockStarted(0), lastError(0), ipHlpApi(nullptr), getAdaptersInfo(nullptr), getTcpTable(nullptr),
       getUdpTable(nullptr), setTcpEntry(nullptr), allocateAndGetTcpExTableFromStack(nullptr),
       allocateAndGetUdpExTableFromStack(nullptr), getExtendedTcpTable(nullptr), getExtendedUdpTable(nullptr),
-      errorText(), lastRead(kReadNothing), readError(0), closeError(0)
+      getTcp6Table(nullptr), getUdp6Table(nullptr), errorText(), lastRead(kReadNothing), readError(0), closeError(0)
 {
 }
 
@@ -229,11 +307,11 @@ NetTableSource::~NetTableSource()
     Stop();
 }
 
-void NetTableSource::OnTcpEntry(DWORD, DWORD, DWORD, DWORD, DWORD, DWORD)
+void NetTableSource::OnTcpEntry(const TableEntry&)
 {
 }
 
-void NetTableSource::OnUdpEntry(DWORD, DWORD, DWORD)
+void NetTableSource::OnUdpEntry(const TableEntry&)
 {
 }
 
@@ -274,47 +352,84 @@ void NetTableSource::Stop()
     }
 }
 
-// TCP endpoints with owners: the XP table when bound, else the extended table.
+// TCP endpoints of the family with owners: the XP table when bound, else the extended table.
+int NetTableSource::EnumTcpOwners(int family, TableWalk walk)
+{
+    ForgetLastRead();
+    if (!ipHlpApi)
+        return 0;
+    return ReadOwnerTable(allocateAndGetTcpExTableFromStack, getExtendedTcpTable, TCP_TABLE_OWNER_PID_ALL, family,
+                          [this, walk](void* table) { return walk(this, table); }, &lastRead, &readError);
+}
+
+// UDP endpoints of the family with owners: the XP table when bound, else the extended table.
+int NetTableSource::EnumUdpOwners(int family, TableWalk walk)
+{
+    ForgetLastRead();
+    if (!ipHlpApi)
+        return 0;
+    return ReadOwnerTable(allocateAndGetUdpExTableFromStack, getExtendedUdpTable, UDP_TABLE_OWNER_PID, family,
+                          [this, walk](void* table) { return walk(this, table); }, &lastRead, &readError);
+}
+
+// Endpoints without owners from a plain table, when its function is bound.
+template <class Table, class PlainFn>
+int NetTableSource::EnumPlain(PlainFn getTable, TableWalk walk)
+{
+    ForgetLastRead();
+    if (!ipHlpApi || !getTable)
+        return 0;
+    return ReadTable(PlainFetch<Table>(getTable), [this, walk](void* table) { return walk(this, table); }, &lastRead,
+                     &readError);
+}
+
+// After a read of an IPv6 table: a system without IPv6 says that the family is not supported, so it has no such
+// table and nothing failed. Answers the count of the read.
+int NetTableSource::ForgetUnsupportedFamily(int count)
+{
+    if (lastRead == kReadFailed && readError == ERROR_NOT_SUPPORTED)
+        ForgetLastRead();
+    return count;
+}
+
 int NetTableSource::EnumTcpEx()
 {
-    ForgetLastRead();
-    if (!ipHlpApi)
-        return 0;
-    return ReadOwnerTable(allocateAndGetTcpExTableFromStack, getExtendedTcpTable, TCP_TABLE_OWNER_PID_ALL,
-                          [this](void* table) { return WalkTcpRows<MIB_TCPTABLE_OWNER_PID>(this, table); },
-                          &lastRead, &readError);
+    return EnumTcpOwners(AF_INET, WalkTcpRows<MIB_TCPTABLE_OWNER_PID>);
 }
 
-// TCP endpoints without owners.
 int NetTableSource::EnumTcp()
 {
-    ForgetLastRead();
-    if (!ipHlpApi || !getTcpTable)
-        return 0;
-    return ReadTable(PlainTcpFetch(getTcpTable),
-                     [this](void* table) { return WalkTcpRows<MIB_TCPTABLE>(this, table); }, &lastRead, &readError);
+    return EnumPlain<MIB_TCPTABLE>(getTcpTable, WalkTcpRows<MIB_TCPTABLE>);
 }
 
-// UDP endpoints with owners: the XP table when bound, else the extended table.
 int NetTableSource::EnumUdpEx()
 {
-    ForgetLastRead();
-    if (!ipHlpApi)
-        return 0;
-    return ReadOwnerTable(allocateAndGetUdpExTableFromStack, getExtendedUdpTable, UDP_TABLE_OWNER_PID,
-                          [this](void* table) { return WalkUdpRows<MIB_UDPTABLE_OWNER_PID>(this, table); },
-                          &lastRead, &readError);
+    return EnumUdpOwners(AF_INET, WalkUdpRows<MIB_UDPTABLE_OWNER_PID>);
 }
 
-// UDP endpoints without owners.
 int NetTableSource::EnumUdp()
 {
-    ForgetLastRead();
-    if (!ipHlpApi || !getUdpTable)
-        return 0;
-    return ReadTable([this](void* table, DWORD* size) {
-        return getUdpTable(static_cast<PMIB_UDPTABLE>(table), size, TRUE);
-    }, [this](void* table) { return WalkUdpRows<MIB_UDPTABLE>(this, table); }, &lastRead, &readError);
+    return EnumPlain<MIB_UDPTABLE>(getUdpTable, WalkUdpRows<MIB_UDPTABLE>);
+}
+
+int NetTableSource::EnumTcp6Ex()
+{
+    return ForgetUnsupportedFamily(EnumTcpOwners(AF_INET6, WalkTcpRows<MIB_TCP6TABLE_OWNER_PID>));
+}
+
+int NetTableSource::EnumTcp6()
+{
+    return ForgetUnsupportedFamily(EnumPlain<MIB_TCP6TABLE>(getTcp6Table, WalkTcpRows<MIB_TCP6TABLE>));
+}
+
+int NetTableSource::EnumUdp6Ex()
+{
+    return ForgetUnsupportedFamily(EnumUdpOwners(AF_INET6, WalkUdpRows<MIB_UDP6TABLE_OWNER_PID>));
+}
+
+int NetTableSource::EnumUdp6()
+{
+    return ForgetUnsupportedFamily(EnumPlain<MIB_UDP6TABLE>(getUdp6Table, WalkUdpRows<MIB_UDP6TABLE>));
 }
 
 int NetTableSource::EnumTcpTables()
@@ -325,6 +440,16 @@ int NetTableSource::EnumTcpTables()
 int NetTableSource::EnumUdpTables()
 {
     return EnumOwnersElsePlain(&NetTableSource::EnumUdpEx, &NetTableSource::EnumUdp);
+}
+
+int NetTableSource::EnumTcp6Tables()
+{
+    return EnumOwnersElsePlain(&NetTableSource::EnumTcp6Ex, &NetTableSource::EnumTcp6);
+}
+
+int NetTableSource::EnumUdp6Tables()
+{
+    return EnumOwnersElsePlain(&NetTableSource::EnumUdp6Ex, &NetTableSource::EnumUdp6);
 }
 
 // The owner table, else the plain one whenever the owner table reported no entry (missing, failed or empty); answers
@@ -369,7 +494,7 @@ int NetTableSource::CloseTcpConnection(DWORD localAddress, DWORD localPort, DWOR
     };
     TableRead read = kReadNothing;
     DWORD error = 0;
-    int deleted = ReadTable(PlainTcpFetch(getTcpTable), deleteMatches, &read, &error);
+    int deleted = ReadTable(PlainFetch<MIB_TCPTABLE>(getTcpTable), deleteMatches, &read, &error);
     return read == kReadWhole ? deleted : kTableUnread;
 }
 

@@ -1,8 +1,16 @@
 // NetTableSource: binds the IP Helper tables by name, walks them through virtual hooks and deletes TCP connections.
 #pragma once
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <iphlpapi.h>
+
+// An address of either family in network order, as the tables hold it: an IPv4 address is the first four bytes (the
+// DWORD of the IPv4 tables) and the other twelve are zero; an IPv6 address fills all sixteen.
+union IpAddress {
+    DWORD ipv4;
+    BYTE bytes[16];
+};
 
 class NetTableSource {
 public:
@@ -14,8 +22,12 @@ public:
     using SetTcpEntryFn = decltype(&::SetTcpEntry);
     using GetExtendedTcpTableFn = decltype(&::GetExtendedTcpTable);
     using GetExtendedUdpTableFn = decltype(&::GetExtendedUdpTable);
+    // The plain IPv6 tables, since Vista.
+    using GetTcp6TableFn = decltype(&::GetTcp6Table);
+    using GetUdp6TableFn = decltype(&::GetUdp6Table);
     // AllocateAndGetTcpExTableFromStack and AllocateAndGetUdpExTableFromStack, the owner tables of Windows XP and
-    // Server 2003 (gone since Vista), which the headers do not declare for the Windows versions built for.
+    // Server 2003 (gone since Vista), which the headers do not declare for the Windows versions built for. Their rows
+    // are laid out as the extended tables' owner rows, for IPv4 and for IPv6.
     typedef DWORD (WINAPI* AllocateAndGetExTableFn)(PVOID* table, BOOL sorted, HANDLE heap, DWORD flags,
                                                     DWORD family);
 
@@ -32,27 +44,52 @@ public:
     // the plain table, so without their owners.
     enum { kTablesRead = 1, kTablesFailed = 2, kTablesWithoutOwners = 4 };
 
+    // One entry of a table, whatever its family: addresses in network order with their scope IDs (0 for IPv4), ports
+    // in host order, the owner or -1 where the table names none, the TCP state number. A UDP entry has no remote end:
+    // its remote address, scope, port and state are 0; a listener has no remote port.
+    struct TableEntry {
+        int family;    // AF_INET or AF_INET6
+        IpAddress localAddress;
+        DWORD localScopeId;
+        DWORD localPort;
+        IpAddress remoteAddress;
+        DWORD remoteScopeId;
+        DWORD remotePort;
+        DWORD processId;
+        DWORD state;
+    };
+    // Walks a table of the system's layout through the hooks; answers the number of entries.
+    typedef int (*TableWalk)(NetTableSource* source, const void* table);
+
     NetTableSource();
     virtual ~NetTableSource();
     NetTableSource(const NetTableSource&) = delete;
     NetTableSource& operator=(const NetTableSource&) = delete;
 
-    // One endpoint of a table: addresses in network order, ports in host order, processId -1 for no owner.
-    virtual void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
-                            DWORD processId, DWORD state);
-    virtual void OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId);
+    // One endpoint of a TCP or UDP table of either family.
+    virtual void OnTcpEntry(const TableEntry& entry);
+    virtual void OnUdpEntry(const TableEntry& entry);
     // The number of entries of the table about to be walked, before its first entry.
     virtual void OnTableSize(DWORD entryCount);
 
     int Start(int major, int minor);
     void Stop();
+    // The IPv4 tables, with owners (Ex) or plain.
     int EnumTcpEx();
     int EnumTcp();
     int EnumUdpEx();
     int EnumUdp();
-    // One protocol's owner table, or its plain table when that reports no entry.
+    // The IPv6 tables. A system without IPv6 says that their family is not supported: then there is no such table,
+    // as where no function reads it, and no read failed.
+    int EnumTcp6Ex();
+    int EnumTcp6();
+    int EnumUdp6Ex();
+    int EnumUdp6();
+    // One protocol's owner table of a family, or its plain table when that reports no entry.
     int EnumTcpTables();
     int EnumUdpTables();
+    int EnumTcp6Tables();
+    int EnumUdp6Tables();
     int CloseTcpConnection(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
                            DWORD state);
     static const char* StateName(DWORD state);
@@ -69,12 +106,19 @@ public:
     AllocateAndGetExTableFn allocateAndGetUdpExTableFromStack;
     GetExtendedTcpTableFn getExtendedTcpTable;
     GetExtendedUdpTableFn getExtendedUdpTable;
+    GetTcp6TableFn getTcp6Table;
+    GetUdp6TableFn getUdp6Table;
     char errorText[512];
     TableRead lastRead;    // how the last enumeration went
     DWORD readError;       // the system's code for the table read that failed in it, or 0
     DWORD closeError;      // what SetTcpEntry answered the last deletion it refused in the last close; 0: none refused
 
 private:
+    int EnumTcpOwners(int family, TableWalk walk);
+    int EnumUdpOwners(int family, TableWalk walk);
+    template <class Table, class PlainFn>
+    int EnumPlain(PlainFn getTable, TableWalk walk);
     int EnumOwnersElsePlain(int (NetTableSource::*owners)(), int (NetTableSource::*plain)());
+    int ForgetUnsupportedFamily(int count);
     void ForgetLastRead();
 };

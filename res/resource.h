@@ -67,6 +67,12 @@
 #define IDS_CONSOLE_EMPTY_FILTER    50
 #define IDS_CONSOLE_OWNERS_MISSING  51
 
+// Texts of the IPv6 tables: the caption's notices and QuorlCon's family options and address filters.
+#define IDS_TCP6_INCOMPLETE         64
+#define IDS_UDP6_INCOMPLETE         65
+#define IDS_CONSOLE_BOTH_FAMILIES   66
+#define IDS_CONSOLE_BAD_ADDRESS     67
+
 // The maker's name and web addresses, shown in the caption, the About box and the version block.
 #define QUORL_AUTHOR          "The Quorl team"
 #define QUORL_WEB_ADDRESS     "https://quorl.example.org/"

@@ -369,6 +369,23 @@ int ReportListView::GetItemRect(int position, RECT* rect) const
     return static_cast<int>(SendMessageA(control, LVM_GETITEMRECT, position, reinterpret_cast<LPARAM>(rect)));
 }
 
+// Answers a column's width in pixels, 0 when the control has no such column.
+int ReportListView::GetColumnWidth(int column) const
+{
+    return static_cast<int>(SendMessageA(control, LVM_GETCOLUMNWIDTH, column, 0));
+}
+
+int ReportListView::SetColumnWidth(int column, int width)
+{
+    return static_cast<int>(SendMessageA(control, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(width, 0)));
+}
+
+// Answers the width in pixels of the text in the control's font, without the room a cell leaves around it.
+int ReportListView::GetStringWidth(const char* text) const
+{
+    return static_cast<int>(SendMessageA(control, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text)));
+}
+
 // Turns the control's notifications into hook calls; answers 0 for a notification from any other window.
 int ReportListView::HandleNotify(WPARAM, NMHDR* header)
 {

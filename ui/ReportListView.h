@@ -50,6 +50,9 @@ public:
     int FocusItem(int position);
     int EnsureVisible(int position);
     int GetItemRect(int position, RECT* rect) const;
+    int GetColumnWidth(int column) const;
+    int SetColumnWidth(int column, int width);
+    int GetStringWidth(const char* text) const;
     int CurrentItem() const;
     int IsSortAscending(int column) const;
     int SetSortAscending(int column, int value);

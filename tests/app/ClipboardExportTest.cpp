@@ -73,7 +73,14 @@ struct ExportCase {
     Current current;
     WORD port;
     std::string expected;
+    std::vector<FakeTcp6Row> tcp6 = {};
+    std::vector<FakeUdp6Row> udp6 = {};
 };
+
+const FakeTcp6Row kLinkLocalConnection = {MIB_TCP_STATE_ESTAB, "fe80::1%12", 1050, "2001:db8:0:0:1:0:0:1", 443, 4};
+const FakeTcp6Row kLongestConnection = {MIB_TCP_STATE_ESTAB, "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", 1051,
+                                        "::ffff:192.0.2.1", 443, 4};
+const FakeUdp6Row kSystemUdp6 = {"::", 5353, 4};
 
 // Rows are listed by local port, ascending.
 const ExportCase kExportCases[] = {
@@ -112,6 +119,16 @@ const ExportCase kExportCases[] = {
     {"CopyLineOfATenDigitIdWidensItsOwnField", CMD_COPY_LINE,
      {kSystemListener, kTenDigitListener}, {}, Current::RowOfPort, 137,
      " TCP  0.0.0.0         137    0.0.0.0         0      4294967294 Listening\r\n"},
+    {"AnIpv6RowWidensTheTypeAndAddressFieldsOfEveryLineSoTheColumnsLineUp", CMD_COPY_ALL,
+     {kSystemListener}, {}, Current::TopRow, 0,
+     "System TCP   0.0.0.0         135    0.0.0.0           0      4     Listening\r\n"
+     "System TCPv6 fe80::1%12      1050   2001:db8::1:0:0:1 443    4     Established\r\n"
+     "System UDPv6 ::              5353   ::                0      4     \r\n",
+     {kLinkLocalConnection}, {kSystemUdp6}},
+    {"CopyLineOfTheLongestIpv6AddressFitsItWhole", CMD_COPY_LINE,
+     {kSystemListener}, {}, Current::RowOfPort, 1051,
+     "System TCPv6 ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff 1051   ::ffff:192.0.2.1 443    4     Established\r\n",
+     {kLongestConnection}},
 };
 
 void PrintTo(const ExportCase& copy, std::ostream* out)
@@ -147,6 +164,8 @@ TEST_P(ClipboardLinesTest, HoldTheRowsAsFixedWidthText)
     const ExportCase& copy = GetParam();
     fakeSystem.ownerTcp = copy.tcp;
     fakeSystem.ownerUdp = copy.udp;
+    fakeSystem.ownerTcp6 = copy.tcp6;
+    fakeSystem.ownerUdp6 = copy.udp6;
     OpenSortedByPort();
     if (copy.current == Current::RowOfPort)
         SelectRow(RowOfLocalPort(copy.port));

@@ -18,6 +18,7 @@ const WORD kListeningPort = 135;
 const WORD kIdleProcessPort = 445;
 const WORD kSystemPort = 139;
 const WORD kUdpPort = 53;
+const WORD kIpv6Port = 1051;
 const WORD kServicePort = 3389;
 // A service process that the test cannot open, which only the system's process list names.
 const DWORD kServiceProcess = 0x7FFF0000;
@@ -82,6 +83,8 @@ void FillSystem()
     fakeSystem.plainTcp = fakeSystem.ownerTcp;
     fakeSystem.ownerUdp = {{Address(127, 0, 0, 1), kUdpPort, 4}};
     fakeSystem.plainUdp = fakeSystem.ownerUdp;
+    fakeSystem.ownerTcp6 = {{MIB_TCP_STATE_ESTAB, "2001:db8::1", kIpv6Port, "2001:db8::5", 443, self}};
+    fakeSystem.plainTcp6 = fakeSystem.ownerTcp6;
 }
 
 // A UDP endpoint that appears in the system, so that the list shows it only after a refresh.
@@ -324,6 +327,8 @@ TEST_F(CommandsTest, KillAsksOrSaysWhyItCannotAndWithoutYesLeavesTheListAsItWas)
     };
     const KillCase cases[] = {
         {"a process of the test", kListeningPort, ExpectQuestion, IDNO,
+         KillQuestion(GetCurrentProcessId(), ChildProcess::TestExecutablePath())},
+        {"a process of the test on its IPv6 connection", kIpv6Port, ExpectQuestion, IDNO,
          KillQuestion(GetCurrentProcessId(), ChildProcess::TestExecutablePath())},
         {"a process only the system's process list names", kServicePort, ExpectQuestion, IDNO,
          KillQuestion(kServiceProcess, "svchost.exe")},
@@ -600,6 +605,7 @@ const InapplicableCase kInapplicableCases[] = {
     {"KillOnAnEmptyList", CMD_KILL_PROCESS, false, Current::EmptyList, 0},
     {"CloseOnAListener", CMD_CLOSE_CONNECTION, false, Current::RowOfPort, kListeningPort},
     {"CloseOnAUdpRow", CMD_CLOSE_CONNECTION, false, Current::RowOfPort, kUdpPort},
+    {"CloseOnAnEstablishedIpv6Connection", CMD_CLOSE_CONNECTION, false, Current::RowOfPort, kIpv6Port},
     {"CloseWithNoCurrentRow", CMD_CLOSE_CONNECTION, false, Current::BelowRows, 0},
     {"PropertiesOnARowWithoutOwner", CMD_PROPERTIES, true, Current::RowOfPort, kEstablishedPort},
     {"PropertiesWithNoCurrentRow", CMD_PROPERTIES, false, Current::BelowRows, 0},

@@ -1,4 +1,5 @@
-// ConnectionListView: cell texts of records, their order in every direction, and header clicks in the real list.
+// ConnectionListView: cell texts of records of both families, their order in every direction, header clicks and the
+// address columns' widths in the real list.
 #include "MainWindowFixture.h"
 #include "AddressPairs.h"
 #include "res/resource.h"
@@ -15,7 +16,8 @@ ConnectionRecord Record(WORD protocol, DWORD localAddress, WORD localPort, DWORD
     ConnectionRecord record;
     std::memset(&record, 0, sizeof(record));
     record.protocol = protocol;
-    record.localAddress = localAddress;
+    record.family = AF_INET;
+    record.localAddress.ipv4 = localAddress;
     record.localPort = localPort;
     record.processId = processId;
     record.tcpState = state;
@@ -25,7 +27,28 @@ ConnectionRecord Record(WORD protocol, DWORD localAddress, WORD localPort, DWORD
 
 ConnectionRecord Remote(ConnectionRecord record, DWORD remoteAddress, WORD remotePort)
 {
-    record.remoteAddress = remoteAddress;
+    record.remoteAddress.ipv4 = remoteAddress;
+    record.remotePort = remotePort;
+    return record;
+}
+
+// An IPv6 record of the local address's text, a zone after %.
+ConnectionRecord Record6(WORD protocol, const char* localAddress, WORD localPort, DWORD processId, WORD state,
+                         const char* name)
+{
+    ConnectionRecord record = Record(protocol, 0, localPort, processId, state, name);
+    const TextAddress local = ReadAddress(localAddress);
+    record.family = AF_INET6;
+    record.localAddress = local.address;
+    record.localScopeId = local.zone;
+    return record;
+}
+
+ConnectionRecord Remote6(ConnectionRecord record, const char* remoteAddress, WORD remotePort)
+{
+    const TextAddress remote = ReadAddress(remoteAddress);
+    record.remoteAddress = remote.address;
+    record.remoteScopeId = remote.zone;
     record.remotePort = remotePort;
     return record;
 }
@@ -120,17 +143,30 @@ TEST_F(ConnectionListViewTest, EachColumnReadsItsFieldAndUnknownRowsOrColumnsRea
         {"highest remote port", 2, 5, "65535"},
         {"process ID unsigned", 2, 6, "4294967294"},
         {"another state", 2, 7, "Time Wait"},
+        {"TCP over IPv6", 3, 1, "TCPv6"},
+        {"link-local address with its zone", 3, 2, "fe80::1%12"},
+        {"IPv6 remote address, the first longest zero run shortened", 3, 4, "2001:db8::1:0:0:1"},
+        {"IPv6 remote port", 3, 5, "50000"},
+        {"IPv6 state", 3, 7, "Established"},
+        {"UDP over IPv6", 4, 1, "UDPv6"},
+        {"unspecified IPv6 address", 4, 2, "::"},
+        {"UDPv6 remote address", 4, 4, "::"},
+        {"UDPv6 remote port", 4, 5, "0"},
+        {"UDPv6 state", 4, 7, ""},
         {"column -1", 0, -1, nullptr},
         {"column 8", 0, 8, nullptr},
         {"record -1", -1, 0, nullptr},
-        {"record past the end", 3, 0, nullptr},
+        {"record past the end", 5, 0, nullptr},
     };
     Append({Remote(Record(kProtocolTcp, Address(192, 168, 0, 10), 139, 912, MIB_TCP_STATE_ESTAB, "svchost.exe"),
                    Address(10, 0, 0, 2), 49152),
             Record(kProtocolUdp, Address(0, 0, 0, 0), 500, kNoOwner, 0, ""),
             Remote(Record(kProtocolTcp, Address(255, 255, 255, 255), 65535, 0xFFFFFFFE, MIB_TCP_STATE_TIME_WAIT,
                           "System"),
-                   Address(255, 255, 255, 255), 65535)});
+                   Address(255, 255, 255, 255), 65535),
+            Remote6(Record6(kProtocolTcp, "fe80::1%12", 443, 4, MIB_TCP_STATE_ESTAB, "System"),
+                    "2001:db8:0:0:1:0:0:1", 50000),
+            Record6(kProtocolUdp, "::", 5353, 4, 0, "System")});
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const char* text = app.connectionList.GetItemText(c.index, c.column);
@@ -165,6 +201,31 @@ TEST_F(ConnectionListViewTest, WorkedExampleSortsByEachColumnInBothDirections)
         {7, {"CD", "A", "B"}},
     };
     AppendWorkedExample();
+    for (const Case& c : cases) {
+        std::vector<std::string> descending(c.ascending.rbegin(), c.ascending.rend());
+        app.connectionList.SetSortAscending(c.column, 1);
+        EXPECT_EQ(Joined(c.ascending), Grouped(SortedLetters(c.column), c.ascending)) << "column " << c.column;
+        app.connectionList.SetSortAscending(c.column, 0);
+        EXPECT_EQ(Joined(descending), Grouped(SortedLetters(c.column), descending)) << "column " << c.column;
+    }
+}
+
+// Records of both families: IPv4 addresses before IPv6 ones, IPv6 by its bytes as a number, then its zone; the types
+// TCP, TCPv6, UDP, UDPv6.
+TEST_F(ConnectionListViewTest, MixedFamiliesSortIpv4FirstAndTheTypesInTheirOrder)
+{
+    struct Case { int column; std::vector<std::string> ascending; };
+    const Case cases[] = {
+        {1, {"A", "BE", "C", "D"}},
+        {2, {"C", "A", "D", "B", "E"}},
+        {4, {"C", "A", "D", "B", "E"}},
+    };
+    Append({Remote(Record(kProtocolTcp, Address(10, 0, 0, 1), 1001, 4, MIB_TCP_STATE_ESTAB, ""), Address(10, 0, 0, 2),
+                   80),
+            Remote6(Record6(kProtocolTcp, "::1", 1002, 4, MIB_TCP_STATE_ESTAB, ""), "::ffff:10.0.0.2", 80),
+            Record(kProtocolUdp, Address(0, 0, 0, 0), 1003, 4, 0, ""),
+            Record6(kProtocolUdp, "::", 1004, 4, 0, ""),
+            Remote6(Record6(kProtocolTcp, "fe80::1%12", 1005, 4, MIB_TCP_STATE_ESTAB, ""), "fe80::1%3", 80)});
     for (const Case& c : cases) {
         std::vector<std::string> descending(c.ascending.rbegin(), c.ascending.rend());
         app.connectionList.SetSortAscending(c.column, 1);
@@ -240,27 +301,92 @@ TEST_F(ConnectionListHeaderTest, HeaderClickDuringARefreshSortsByThatColumnInIts
     EXPECT_EQ(3, app.sortColumn);
 }
 
-TEST_F(ConnectionListHeaderTest, AddressColumnsSortInDottedQuadOrderAndEqualAddressesTie)
+namespace {
+// Two listed TCP rows at ports 1001 and 1002 whose address at one end is each of the pair's, in its family's table,
+// the higher address first; the other end is 0.0.0.0 or :: as the row's family has it.
+void ServeAddressPair(const AddressPair& pair, bool local)
 {
-    struct AddressColumn { int column; DWORD FakeTcpRow::*address; };
-    static const AddressColumn kColumns[] = {{2, &FakeTcpRow::localAddress}, {4, &FakeTcpRow::remoteAddress}};
+    fakeSystem.ownerTcp.clear();
+    fakeSystem.ownerTcp6.clear();
+    const char* addresses[] = {pair.higher, pair.lower};
+    for (int row = 0; row < 2; ++row) {
+        const WORD port = static_cast<WORD>(1001 + row);
+        const char* text = addresses[row];
+        if (ReadAddress(text).family == AF_INET) {
+            const DWORD address = DottedQuad(text);
+            fakeSystem.ownerTcp.push_back({MIB_TCP_STATE_ESTAB, local ? address : 0, port, local ? 0 : address, 80, 4});
+        } else {
+            fakeSystem.ownerTcp6.push_back({MIB_TCP_STATE_ESTAB, local ? text : "::", port, local ? "::" : text, 80, 4});
+        }
+    }
+}
+}
+
+TEST_F(ConnectionListHeaderTest, AddressColumnsSortIpv4FirstThenAsNumbersThenByZoneAndEqualAddressesTie)
+{
+    struct AddressColumn { int column; bool local; };
+    static const AddressColumn kColumns[] = {{2, true}, {4, false}};
     OpenWindow();
     for (const AddressColumn& column : kColumns) {
         for (const AddressPair& pair : kAddressPairs) {
             SCOPED_TRACE(testing::Message() << pair.name << ", column " << column.column);
             const bool tie = std::string(pair.lower) == pair.higher;
-            // The higher address comes first in the table: record 0.
-            fakeSystem.ownerTcp = {{MIB_TCP_STATE_ESTAB, 0, 1001, 0, 80, 4}, {MIB_TCP_STATE_ESTAB, 0, 1002, 0, 80, 4}};
-            fakeSystem.ownerTcp[0].*column.address = DottedQuad(pair.higher);
-            fakeSystem.ownerTcp[1].*column.address = DottedQuad(pair.lower);
+            ServeAddressPair(pair, column.local);
             Command(CMD_REFRESH);
             app.connectionList.SetSortAscending(column.column, 0);
             ClickColumnHeader(column.column);
             EXPECT_EQ((std::vector<std::string>{pair.lower, pair.higher}), ColumnTexts(column.column));
-            EXPECT_EQ(tie ? 0 : 1, app.connectionList.CompareItems(0, 1, column.column)) << "ascending";
+            EXPECT_EQ(tie ? 0 : -1, app.connectionList.CompareItems(RowParam(0), RowParam(1), column.column))
+                << "ascending";
             ClickColumnHeader(column.column);
             EXPECT_EQ((std::vector<std::string>{pair.higher, pair.lower}), ColumnTexts(column.column));
-            EXPECT_EQ(tie ? 0 : -1, app.connectionList.CompareItems(0, 1, column.column)) << "descending";
+            EXPECT_EQ(tie ? 0 : -1, app.connectionList.CompareItems(RowParam(0), RowParam(1), column.column))
+                << "descending";
         }
     }
+}
+
+namespace {
+// The widths of the two address columns.
+std::vector<int> AddressColumnWidths()
+{
+    return {app.connectionList.GetColumnWidth(2), app.connectionList.GetColumnWidth(4)};
+}
+
+// The width a column needs for the text: the text's and the room the list leaves around it.
+int Fitting(const char* text)
+{
+    return app.connectionList.GetStringWidth(text) + 12;
+}
+
+const char kLongAddress[] = "2001:db8:1111:2222:3333:4444:5555:6666";
+const char kZonedAddress[] = "fe80::1234:5678:9abc:def0%4294967295";
+}
+
+// The address columns keep their widths for short addresses, widen to fit the widest address listed, and never
+// narrow: a width the user chose stays, and a refresh without IPv6 rows keeps what a refresh with them gave.
+TEST_F(ConnectionListHeaderTest, AddressColumnsWidenToTheWidestAddressListedAndNeverNarrow)
+{
+    fakeSystem.ownerTcp = {{MIB_TCP_STATE_ESTAB, Address(10, 0, 0, 1), 1001, Address(10, 0, 0, 2), 80, 4}};
+    OpenWindow();
+    ASSERT_LT(Fitting("10.0.0.1"), 100);
+    EXPECT_EQ((std::vector<int>{100, 100}), AddressColumnWidths()) << "short addresses fit the columns as they are";
+    fakeSystem.ownerTcp6 = {{MIB_TCP_STATE_ESTAB, "::1", 1002, kLongAddress, 443, 4}};
+    Command(CMD_REFRESH);
+    ASSERT_GT(Fitting(kLongAddress), 100);
+    EXPECT_EQ((std::vector<int>{100, Fitting(kLongAddress)}), AddressColumnWidths())
+        << "the remote column fits the long address";
+    app.connectionList.SetColumnWidth(2, 300);
+    fakeSystem.ownerTcp6.clear();
+    Command(CMD_REFRESH);
+    EXPECT_EQ((std::vector<int>{300, Fitting(kLongAddress)}), AddressColumnWidths())
+        << "the user's width and the fitted one stay";
+    app.connectionList.SetColumnWidth(4, 50);
+    fakeSystem.ownerTcp = {
+        {MIB_TCP_STATE_ESTAB, Address(10, 0, 0, 1), 1001, Address(255, 255, 255, 255), 80, 4}};
+    fakeSystem.ownerUdp6 = {{kZonedAddress, 5353, 4}};
+    Command(CMD_REFRESH);
+    EXPECT_EQ((std::vector<int>{std::max(300, Fitting(kZonedAddress)), Fitting("255.255.255.255")}),
+              AddressColumnWidths())
+        << "a column made narrower than its widest address widens again, for IPv4 too";
 }

@@ -9,7 +9,8 @@ ConnectionRecord NumberedRecord(int n)
 {
     ConnectionRecord record;
     std::memset(&record, 0, sizeof(record));
-    record.localAddress = 0x0100007F + n;
+    record.family = AF_INET;
+    record.localAddress.ipv4 = 0x0100007F + n;
     record.localPort = static_cast<WORD>(1000 + n);
     record.processId = n;
     record.tcpState = 5;
@@ -167,7 +168,7 @@ TEST(ConnectionTable, AssignFromATableWithoutStorageLeavesAnEmptyTable)
     EXPECT_EQ(0, table.count);
 }
 
-TEST(ConnectionTable, FindEndpointMatchesProtocolAddressesPortsAndOwnerButNotStateOrName)
+TEST(ConnectionTable, FindEndpointMatchesProtocolFamilyAddressesZonesPortsAndOwnerButNotStateOrName)
 {
     struct EndpointCase {
         const char* name;
@@ -179,9 +180,13 @@ TEST(ConnectionTable, FindEndpointMatchesProtocolAddressesPortsAndOwnerButNotSta
         {"another TCP state", [](ConnectionRecord& r) { r.tcpState = 8; }, 2},
         {"another name", [](ConnectionRecord& r) { lstrcpyA(r.processName, "renamed.exe"); }, 2},
         {"another protocol", [](ConnectionRecord& r) { r.protocol = kProtocolUdp; }, -1},
-        {"another local address", [](ConnectionRecord& r) { r.localAddress += 0x01000000; }, -1},
+        {"another family", [](ConnectionRecord& r) { r.family = AF_INET6; }, -1},
+        {"another local address", [](ConnectionRecord& r) { r.localAddress.ipv4 += 0x01000000; }, -1},
+        {"another last byte of a 16-byte address", [](ConnectionRecord& r) { r.localAddress.bytes[15] = 1; }, -1},
+        {"another local zone", [](ConnectionRecord& r) { r.localScopeId = 12; }, -1},
         {"another local port", [](ConnectionRecord& r) { r.localPort = 5; }, -1},
-        {"another remote address", [](ConnectionRecord& r) { r.remoteAddress = 0x0200000A; }, -1},
+        {"another remote address", [](ConnectionRecord& r) { r.remoteAddress.ipv4 = 0x0200000A; }, -1},
+        {"another remote zone", [](ConnectionRecord& r) { r.remoteScopeId = 3; }, -1},
         {"another remote port", [](ConnectionRecord& r) { r.remotePort = 81; }, -1},
         {"another process", [](ConnectionRecord& r) { r.processId = 77; }, -1},
     };

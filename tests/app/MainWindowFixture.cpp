@@ -1,5 +1,6 @@
 // The main-window fixture: start-up once per suite, fake table and process functions, and readers of the controls.
 #include "MainWindowFixture.h"
+#include "AddressPairs.h"
 #include "app/Lifetime.h"
 #include "app/MainWindow.h"
 #include "res/resource.h"
@@ -62,6 +63,26 @@ MIB_UDPROW PlainRow(const FakeUdpRow& row)
     return {row.localAddress, htons(row.localPort)};
 }
 
+MIB_TCP6ROW_OWNER_PID OwnerRow(const FakeTcp6Row& row)
+{
+    return Tcp6Row(row.state, row.localAddress, row.localPort, row.remoteAddress, row.remotePort, row.processId);
+}
+
+MIB_UDP6ROW_OWNER_PID OwnerRow(const FakeUdp6Row& row)
+{
+    return Udp6Row(row.localAddress, row.localPort, row.processId);
+}
+
+MIB_TCP6ROW PlainRow(const FakeTcp6Row& row)
+{
+    return PlainTcp6Row(OwnerRow(row));
+}
+
+MIB_UDP6ROW PlainRow(const FakeUdp6Row& row)
+{
+    return PlainUdp6Row(OwnerRow(row));
+}
+
 // Lays out a table as the system does: a 32-bit count followed by the rows.
 template <typename Row, typename Fake, typename Convert>
 std::vector<BYTE> TableBytes(const std::vector<Fake>& rows, Convert convert)
@@ -97,30 +118,55 @@ DWORD SizedTable(const std::vector<BYTE>& bytes, PVOID table, PDWORD size, DWORD
     return NO_ERROR;
 }
 
-DWORD WINAPI FakeTcpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
+template <typename Row, typename Fake>
+std::vector<BYTE> OwnerTableBytes(const std::vector<Fake>& rows)
 {
-    return HeapTable(TableBytes<MIB_TCPROW_OWNER_PID>(fakeSystem.ownerTcp,
-                                                      [](const FakeTcpRow& r) { return OwnerRow(r); }),
-                     table, heap, flags, fakeSystem.ownerTcpResult);
+    return TableBytes<Row>(rows, [](const Fake& r) { return OwnerRow(r); });
 }
 
-DWORD WINAPI FakeUdpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD)
+template <typename Row, typename Fake>
+std::vector<BYTE> PlainTableBytes(const std::vector<Fake>& rows)
 {
-    return HeapTable(TableBytes<MIB_UDPROW_OWNER_PID>(fakeSystem.ownerUdp,
-                                                      [](const FakeUdpRow& r) { return OwnerRow(r); }),
-                     table, heap, flags, fakeSystem.ownerUdpResult);
+    return TableBytes<Row>(rows, [](const Fake& r) { return PlainRow(r); });
+}
+
+// The XP owner tables of either family.
+DWORD WINAPI FakeTcpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD family)
+{
+    if (family == AF_INET6)
+        return HeapTable(OwnerTableBytes<MIB_TCP6ROW_OWNER_PID>(fakeSystem.ownerTcp6), table, heap, flags,
+                         fakeSystem.ownerTcp6Result);
+    return HeapTable(OwnerTableBytes<MIB_TCPROW_OWNER_PID>(fakeSystem.ownerTcp), table, heap, flags,
+                     fakeSystem.ownerTcpResult);
+}
+
+DWORD WINAPI FakeUdpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD family)
+{
+    if (family == AF_INET6)
+        return HeapTable(OwnerTableBytes<MIB_UDP6ROW_OWNER_PID>(fakeSystem.ownerUdp6), table, heap, flags,
+                         fakeSystem.ownerUdp6Result);
+    return HeapTable(OwnerTableBytes<MIB_UDPROW_OWNER_PID>(fakeSystem.ownerUdp), table, heap, flags,
+                     fakeSystem.ownerUdpResult);
 }
 
 DWORD WINAPI FakeTcpTable(PMIB_TCPTABLE table, PDWORD size, BOOL)
 {
-    return SizedTable(TableBytes<MIB_TCPROW>(fakeSystem.plainTcp, [](const FakeTcpRow& r) { return PlainRow(r); }),
-                      table, size, fakeSystem.plainTcpResult);
+    return SizedTable(PlainTableBytes<MIB_TCPROW>(fakeSystem.plainTcp), table, size, fakeSystem.plainTcpResult);
 }
 
 DWORD WINAPI FakeUdpTable(PMIB_UDPTABLE table, PDWORD size, BOOL)
 {
-    return SizedTable(TableBytes<MIB_UDPROW>(fakeSystem.plainUdp, [](const FakeUdpRow& r) { return PlainRow(r); }),
-                      table, size, fakeSystem.plainUdpResult);
+    return SizedTable(PlainTableBytes<MIB_UDPROW>(fakeSystem.plainUdp), table, size, fakeSystem.plainUdpResult);
+}
+
+DWORD WINAPI FakeTcp6Table(PMIB_TCP6TABLE table, PULONG size, BOOL)
+{
+    return SizedTable(PlainTableBytes<MIB_TCP6ROW>(fakeSystem.plainTcp6), table, size, fakeSystem.plainTcp6Result);
+}
+
+DWORD WINAPI FakeUdp6Table(PMIB_UDP6TABLE table, PULONG size, BOOL)
+{
+    return SizedTable(PlainTableBytes<MIB_UDP6ROW>(fakeSystem.plainUdp6), table, size, fakeSystem.plainUdp6Result);
 }
 
 bool SameEndpoint(const FakeTcpRow& row, const MIB_TCPROW& plain)
@@ -184,6 +230,8 @@ void InstallFakes()
     collector.getExtendedUdpTable = nullptr;
     collector.getTcpTable = FakeTcpTable;
     collector.getUdpTable = FakeUdpTable;
+    collector.getTcp6Table = FakeTcp6Table;
+    collector.getUdp6Table = FakeUdp6Table;
     collector.setTcpEntry = FakeSetTcpEntry;
     app.processes.enumProcessesFn = FakeEnumProcesses;
     app.processes.createToolhelp32SnapshotFn = FakeProcessList;

@@ -21,12 +21,32 @@ struct FakeUdpRow {
     DWORD processId;
 };
 
+// IPv6 rows, their addresses as texts with a zone after % where they have one.
+struct FakeTcp6Row {
+    DWORD state;
+    const char* localAddress;
+    WORD localPort;
+    const char* remoteAddress;
+    WORD remotePort;
+    DWORD processId;
+};
+
+struct FakeUdp6Row {
+    const char* localAddress;
+    WORD localPort;
+    DWORD processId;
+};
+
 // What the faked system reports; tests change it between refreshes.
 struct FakeSystem {
     std::vector<FakeTcpRow> ownerTcp;        // served by the owner-reporting TCP function
     std::vector<FakeTcpRow> plainTcp;        // served by the plain TCP table (owners ignored)
     std::vector<FakeUdpRow> ownerUdp;
     std::vector<FakeUdpRow> plainUdp;
+    std::vector<FakeTcp6Row> ownerTcp6;      // the IPv6 tables, alike
+    std::vector<FakeTcp6Row> plainTcp6;
+    std::vector<FakeUdp6Row> ownerUdp6;
+    std::vector<FakeUdp6Row> plainUdp6;
     std::vector<DWORD> processIds;           // the process snapshot
     std::vector<std::pair<DWORD, std::string>> processNames;  // the system's process list: ID and image file name
     std::vector<MIB_TCPROW> deletedRows;     // rows handed to SetTcpEntry
@@ -37,6 +57,10 @@ struct FakeSystem {
     DWORD plainTcpResult = NO_ERROR;
     DWORD ownerUdpResult = NO_ERROR;
     DWORD plainUdpResult = NO_ERROR;
+    DWORD ownerTcp6Result = NO_ERROR;
+    DWORD plainTcp6Result = NO_ERROR;
+    DWORD ownerUdp6Result = NO_ERROR;
+    DWORD plainUdp6Result = NO_ERROR;
 };
 
 extern FakeSystem fakeSystem;

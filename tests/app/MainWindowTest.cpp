@@ -140,19 +140,25 @@ TEST_F(MainWindowTest, ToolbarHoldsNineLabelledButtonsInFiveGroupsWithTcpAndUdpC
     }
 }
 
-TEST_F(MainWindowTest, CloseCommandIsEnabledOnlyWhileAnEstablishedTcpRowIsSelected)
+// Windows deletes established IPv4 connections alone: SetTcpEntry takes no IPv6 row.
+TEST_F(MainWindowTest, CloseCommandIsEnabledOnlyWhileAnEstablishedIpv4TcpRowIsSelected)
 {
     struct Step { const char* row; LPARAM record; bool enabled; };
     static const Step kSteps[] = {
         {"established TCP", 0, true},
-        {"UDP", 2, false},
+        {"UDP", 3, false},
         {"established TCP again", 0, true},
+        {"established TCPv6", 2, false},
         {"listening TCP", 1, false},
+        {"established TCP once more", 0, true},
+        {"UDPv6", 4, false},
     };
     fakeSystem.ownerTcp = {Tcp(49200, MIB_TCP_STATE_ESTAB), Tcp(135, MIB_TCP_STATE_LISTEN)};
+    fakeSystem.ownerTcp6 = {{MIB_TCP_STATE_ESTAB, "::1", 49201, "::1", 80, 4}};
     fakeSystem.ownerUdp = {Udp(500)};
+    fakeSystem.ownerUdp6 = {{"::", 501, 4}};
     OpenWindow();
-    ASSERT_EQ("UDP", CellText(SelectedRow(), 1)) << "the first refresh selects row 0, a UDP row";
+    ASSERT_EQ("UDPv6", CellText(SelectedRow(), 1)) << "the first refresh selects row 0, a UDPv6 row";
     EXPECT_FALSE(ToolbarButtonState(CMD_CLOSE_CONNECTION) & TBSTATE_ENABLED);
     EXPECT_TRUE(MenuItemState(CMD_CLOSE_CONNECTION) & MF_GRAYED);
     for (const Step& step : kSteps) {

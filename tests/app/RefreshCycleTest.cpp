@@ -31,13 +31,15 @@ TEST_F(RefreshCycleTest, FirstRefreshIndexesTcpRecordsFirstShowsUdpRowsFirstAndS
 {
     DWORD self = GetCurrentProcessId();
     fakeSystem.ownerTcp = {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(49200, MIB_TCP_STATE_ESTAB, self)};
+    fakeSystem.ownerTcp6 = {{MIB_TCP_STATE_LISTEN, "::", 445, "::", 0, 4}};
     fakeSystem.ownerUdp = {Udp(500, 4), Udp(53, self)};
+    fakeSystem.ownerUdp6 = {{"::1", 5353, self}};
     OpenWindow();
-    ASSERT_EQ(4, RowCount());
-    EXPECT_EQ((Texts{"UDP", "UDP", "TCP", "TCP"}), ColumnTexts(1));
-    // Records are numbered in arrival order: the TCP table, then the UDP table, each in its own order.
-    static const char* const kPortOfRecord[] = {"135", "49200", "500", "53"};
-    for (LPARAM index = 0; index < 4; ++index)
+    ASSERT_EQ(6, RowCount());
+    EXPECT_EQ((Texts{"UDPv6", "UDP", "UDP", "TCPv6", "TCP", "TCP"}), ColumnTexts(1));
+    // Records are numbered in arrival order: the TCP tables, IPv4 then IPv6, then the UDP ones, each in its own order.
+    static const char* const kPortOfRecord[] = {"135", "49200", "445", "500", "53", "5353"};
+    for (LPARAM index = 0; index < 6; ++index)
         EXPECT_EQ(kPortOfRecord[index], CellText(RowOfRecord(index), 3)) << "record " << index;
     EXPECT_EQ(0, SelectedRow());
     EXPECT_EQ(1, app.sortColumn);
@@ -47,13 +49,15 @@ TEST_F(RefreshCycleTest, EachToggleRefreshesUnderTheNewFlagAndBothOffLeaveNothin
 {
     struct Step { UINT command; int showTcp; int showUdp; Texts types; };
     static const Step kSteps[] = {
-        {CMD_SHOW_TCP, 0, 1, {"UDP"}},
+        {CMD_SHOW_TCP, 0, 1, {"UDPv6", "UDP"}},
         {CMD_SHOW_UDP, 0, 0, {}},
-        {CMD_SHOW_TCP, 1, 0, {"TCP", "TCP"}},
-        {CMD_SHOW_UDP, 1, 1, {"UDP", "TCP", "TCP"}},
+        {CMD_SHOW_TCP, 1, 0, {"TCPv6", "TCP", "TCP"}},
+        {CMD_SHOW_UDP, 1, 1, {"UDPv6", "UDP", "TCPv6", "TCP", "TCP"}},
     };
     fakeSystem.ownerTcp = {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(445, MIB_TCP_STATE_LISTEN, 4)};
+    fakeSystem.ownerTcp6 = {{MIB_TCP_STATE_LISTEN, "::", 135, "::", 0, 4}};
     fakeSystem.ownerUdp = {Udp(500, 4)};
+    fakeSystem.ownerUdp6 = {{"::", 500, 4}};
     OpenWindow();
     for (const Step& step : kSteps) {
         SCOPED_TRACE(testing::Message() << "after command " << step.command);
@@ -171,6 +175,54 @@ TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
     }
 }
 
+// The IPv6 tables fall back to their plain tables as the IPv4 ones do; one that cannot be read is said in the caption
+// and costs no IPv4 row; a system without IPv6 has no IPv6 rows and nothing is said.
+TEST_F(RefreshCycleTest, TheIpv6TablesFallBackAndAreSaidIncompleteAsTheIpv4OnesAndNeverCostThem)
+{
+    struct Case {
+        const char* name;
+        DWORD ownerTcp6, plainTcp6, ownerUdp6, plainUdp6;
+        Texts ports;      // local ports shown, in the list's order
+        Texts pids;
+        const char* notice;
+    };
+    const std::string own = OwnId();
+    const Case cases[] = {
+        {"every table read", NO_ERROR, NO_ERROR, NO_ERROR, NO_ERROR, {"3002", "1002", "3001", "1001"},
+         {own, own, own, own}, ""},
+        {"TCPv6 owners fail: plain rows", ERROR_GEN_FAILURE, NO_ERROR, NO_ERROR, NO_ERROR,
+         {"3002", "1002", "4001", "1001"}, {own, own, "-", own}, "  --  TCPv6 table incomplete"},
+        {"no UDPv6 table at all", NO_ERROR, NO_ERROR, ERROR_GEN_FAILURE, ERROR_INSUFFICIENT_BUFFER,
+         {"1002", "3001", "1001"}, {own, own, own}, "  --  UDPv6 table incomplete"},
+        {"both IPv6 tables lost", ERROR_GEN_FAILURE, ERROR_GEN_FAILURE, ERROR_GEN_FAILURE, ERROR_GEN_FAILURE,
+         {"1002", "1001"}, {own, own}, "  --  TCPv6 table incomplete  --  UDPv6 table incomplete"},
+        {"a system without IPv6", ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED,
+         {"1002", "1001"}, {own, own}, ""},
+    };
+    const DWORD self = GetCurrentProcessId();
+    fakeSystem.ownerTcp = {Tcp(1001, MIB_TCP_STATE_LISTEN, self)};
+    fakeSystem.ownerUdp = {Udp(1002, self)};
+    fakeSystem.ownerTcp6 = {{MIB_TCP_STATE_LISTEN, "::", 3001, "::", 0, self}};
+    fakeSystem.plainTcp6 = {{MIB_TCP_STATE_LISTEN, "::", 4001, "::", 0, self}};
+    fakeSystem.ownerUdp6 = {{"::", 3002, self}};
+    fakeSystem.plainUdp6 = {{"::", 4002, self}};
+    OpenWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeSystem.ownerTcp6Result = c.ownerTcp6;
+        fakeSystem.plainTcp6Result = c.plainTcp6;
+        fakeSystem.ownerUdp6Result = c.ownerUdp6;
+        fakeSystem.plainUdp6Result = c.plainUdp6;
+        Command(CMD_REFRESH);
+        EXPECT_EQ(c.ports, ColumnTexts(3));
+        EXPECT_EQ(c.pids, ColumnTexts(6));
+        char caption[512] = "";
+        GetWindowTextA(window, caption, sizeof(caption));
+        EXPECT_EQ(std::string("Quorl 1.00") + c.notice + "  --  " + QUORL_AUTHOR + "  --  " + QUORL_WEB_ADDRESS,
+                  caption);
+    }
+}
+
 TEST_F(RefreshCycleTest, WithoutOwnerFunctionsEveryRowReadsNoOwnerAndGetsNoImage)
 {
     UnbindOwnerFunctions();
@@ -227,6 +279,8 @@ struct ReselectCase {
     std::vector<FakeTcpRow> tcpAfter;
     std::vector<FakeUdpRow> udpAfter;
     RowKey expected;
+    std::vector<FakeTcp6Row> tcp6Before = {};
+    std::vector<FakeTcp6Row> tcp6After = {};
 };
 }
 
@@ -278,11 +332,32 @@ TEST_F(ReselectionTest, ARefreshHighlightsAndFocusesTheRowOfTheSameEndpointOrNon
          {"TCP", 8080, self},
          {Tcp(8080, MIB_TCP_STATE_LISTEN, 4)}, {Udp(500, 4)},
          {nullptr, 0, 0}},
+        {"an IPv6 endpoint moved to another record and another row",
+         {Tcp(8080, MIB_TCP_STATE_LISTEN, self)}, {},
+         {"TCPv6", 8080, self},
+         {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(8080, MIB_TCP_STATE_LISTEN, self)}, {},
+         {"TCPv6", 8080, self},
+         {{MIB_TCP_STATE_LISTEN, "::", 8080, "::", 0, self}},
+         {{MIB_TCP_STATE_LISTEN, "::", 8080, "::", 0, self}}},
+        {"the same port and owner in the other family is another endpoint",
+         {Tcp(8080, MIB_TCP_STATE_LISTEN, self)}, {},
+         {"TCPv6", 8080, self},
+         {Tcp(8080, MIB_TCP_STATE_LISTEN, self)}, {},
+         {nullptr, 0, 0},
+         {{MIB_TCP_STATE_LISTEN, "::", 8080, "::", 0, self}}},
+        {"an IPv6 address in another zone is another endpoint",
+         {}, {},
+         {"TCPv6", 8080, self},
+         {}, {},
+         {nullptr, 0, 0},
+         {{MIB_TCP_STATE_LISTEN, "fe80::1%12", 8080, "::", 0, self}},
+         {{MIB_TCP_STATE_LISTEN, "fe80::1%13", 8080, "::", 0, self}}},
     };
     for (const ReselectCase& c : cases) {
         SCOPED_TRACE(c.name);
         fakeSystem.ownerTcp = c.tcpBefore;
         fakeSystem.ownerUdp = c.udpBefore;
+        fakeSystem.ownerTcp6 = c.tcp6Before;
         if (!window)
             OpenWindow();
         Command(CMD_REFRESH);
@@ -291,6 +366,7 @@ TEST_F(ReselectionTest, ARefreshHighlightsAndFocusesTheRowOfTheSameEndpointOrNon
         SelectRow(before);
         fakeSystem.ownerTcp = c.tcpAfter;
         fakeSystem.ownerUdp = c.udpAfter;
+        fakeSystem.ownerTcp6 = c.tcp6After;
         Command(CMD_REFRESH);
         const int expected = c.expected.protocol ? RowOf(c.expected) : -1;
         ASSERT_TRUE(!c.expected.protocol || expected >= 0);

@@ -19,6 +19,8 @@ public:
         const NetTableSource& window = app.collector;
         snapshot.getTcpTable = window.getTcpTable;
         snapshot.getUdpTable = window.getUdpTable;
+        snapshot.getTcp6Table = window.getTcp6Table;
+        snapshot.getUdp6Table = window.getUdp6Table;
         snapshot.allocateAndGetTcpExTableFromStack = window.allocateAndGetTcpExTableFromStack;
         snapshot.allocateAndGetUdpExTableFromStack = window.allocateAndGetUdpExTableFromStack;
         snapshot.getExtendedTcpTable = window.getExtendedTcpTable;

@@ -1,5 +1,6 @@
 // FakeIpHelper: fake IP Helper table functions serving a fixture's rows, put into a source's entry points.
 #pragma once
+#include "AddressPairs.h"
 #include "net/NetTableSource.h"
 #include <array>
 #include <vector>
@@ -11,9 +12,15 @@ enum class FakeFetch { kServes, kFails, kGrows };
 struct FakeTables {
     std::vector<MIB_TCPROW_OWNER_PID> tcp;
     std::vector<MIB_UDPROW_OWNER_PID> udp;
-    FakeFetch fetch = FakeFetch::kServes;
-    bool tcpOwnersFail = false;                     // the TCP owner table's calls fail while the plain one serves
+    std::vector<MIB_TCP6ROW_OWNER_PID> tcp6;
+    std::vector<MIB_UDP6ROW_OWNER_PID> udp6;
+    FakeFetch fetch = FakeFetch::kServes;           // how the calls of every table answer, IPv6 where ipv6 says not
+    bool tcpOwnersFail = false;                     // the TCP owner tables' calls fail while the plain ones serve
     bool udpOwnersFail = false;                     // the same for UDP
+    DWORD ownersFailure = ERROR_NOT_SUPPORTED;      // what the failing owner tables answer
+    DWORD ipv6 = NO_ERROR;                          // what every IPv6 table call answers, where not NO_ERROR:
+                                                    // ERROR_NOT_SUPPORTED as on a system without IPv6
+    bool xpWithoutIpv6 = false;                     // the XP owner tables answer ERROR_NOT_SUPPORTED for IPv6
     int growths = -1;                               // answers of "too small" after which a growing table grows;
                                                     // -1: every one
     int growthRows = 1;                             // rows of each kind a growth adds

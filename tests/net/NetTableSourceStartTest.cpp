@@ -30,6 +30,8 @@ const EntryPointField kEntryPoints[] = {
      [](const NetTableSource& s) { return Address(s.allocateAndGetUdpExTableFromStack); }},
     {"GetExtendedTcpTable", [](const NetTableSource& s) { return Address(s.getExtendedTcpTable); }},
     {"GetExtendedUdpTable", [](const NetTableSource& s) { return Address(s.getExtendedUdpTable); }},
+    {"GetTcp6Table", [](const NetTableSource& s) { return Address(s.getTcp6Table); }},
+    {"GetUdp6Table", [](const NetTableSource& s) { return Address(s.getUdp6Table); }},
 };
 
 // Whether this process holds a Winsock reference: a socket opens only then.
@@ -84,7 +86,8 @@ TEST(NetTableStart, RefusedStartExplainsItselfAndLeavesNothingToRelease)
                                "\r\n" + ErrorText(WSAVERNOTSUPPORTED);
         EXPECT_EQ(expected, source.errorText);
         ExpectNothingBound(source);
-        EXPECT_EQ(0, source.EnumTcp() + source.EnumTcpEx() + source.EnumUdp() + source.EnumUdpEx());
+        EXPECT_EQ(0, source.EnumTcp() + source.EnumTcpEx() + source.EnumUdp() + source.EnumUdpEx() + source.EnumTcp6() +
+                         source.EnumTcp6Ex() + source.EnumUdp6() + source.EnumUdp6Ex());
         EXPECT_EQ(NetTableSource::kTableUnread, source.CloseTcpConnection(0, 0, 0, 0, 0));
         source.Stop();
         ExpectNothingBound(source);

@@ -1,6 +1,8 @@
 // RecordingSource: a NetTableSource that keeps every hook call, and the helpers that describe table fields.
 #pragma once
+#include "AddressPairs.h"
 #include "net/NetTableSource.h"
+#include <cstring>
 #include <ostream>
 #include <tuple>
 #include <utility>
@@ -20,12 +22,13 @@ constexpr DWORD WirePort(BYTE first, BYTE second, BYTE third = 0, BYTE fourth = 
     return IPv4(first, second, third, fourth);
 }
 
-// One hook call; UDP calls have no remote end and state 0.
+// One hook call: the protocol and the entry, its addresses as texts (with their zones where not 0); UDP calls have
+// no remote end and state 0.
 struct HookCall {
     bool udp;
-    DWORD localAddress;
+    std::string localAddress;
     DWORD localPort;
-    DWORD remoteAddress;
+    std::string remoteAddress;
     DWORD remotePort;
     DWORD processId;
     DWORD state;
@@ -40,10 +43,18 @@ struct HookCall {
 
 inline std::ostream& operator<<(std::ostream& out, const HookCall& call)
 {
-    return out << (call.udp ? "UDP " : "TCP ") << std::hex << call.localAddress << std::dec << ":" << call.localPort
-               << " -> " << std::hex << call.remoteAddress << std::dec << ":" << call.remotePort << " owner "
+    return out << (call.udp ? "UDP " : "TCP ") << call.localAddress << " port " << call.localPort << " -> "
+               << call.remoteAddress << " port " << call.remotePort << " owner "
                << static_cast<long>(call.processId == kNoOwner ? -1 : static_cast<long>(call.processId))
                << " state " << call.state;
+}
+
+// The text of an entry's address as the system writes it (inet_ntop), with its zone where not 0.
+inline std::string AddressText(int family, const IpAddress& address, DWORD zone)
+{
+    char text[64] = "";
+    inet_ntop(family, const_cast<BYTE*>(address.bytes), text, sizeof(text));
+    return zone ? std::string(text) + "%" + std::to_string(zone) : std::string(text);
 }
 
 // A size hook call: the entry count, and how many entries had been handed over before it.
@@ -59,14 +70,21 @@ public:
         sizes.push_back({entryCount, calls.size()});
     }
 
-    void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort, DWORD processId,
-                    DWORD state) override
+    void OnTcpEntry(const TableEntry& entry) override
     {
-        calls.push_back({false, localAddress, localPort, remoteAddress, remotePort, processId, state});
+        calls.push_back(Call(false, entry));
     }
 
-    void OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId) override
+    void OnUdpEntry(const TableEntry& entry) override
     {
-        calls.push_back({true, localAddress, localPort, 0, 0, processId, 0});
+        calls.push_back(Call(true, entry));
+    }
+
+private:
+    static HookCall Call(bool udp, const TableEntry& entry)
+    {
+        return {udp, AddressText(entry.family, entry.localAddress, entry.localScopeId), entry.localPort,
+                AddressText(entry.family, entry.remoteAddress, entry.remoteScopeId), entry.remotePort,
+                entry.processId, entry.state};
     }
 };
