@@ -3,10 +3,10 @@
 #include <cstring>
 
 const EndpointTable kEndpointTables[kEndpointTableCount] = {
-    {kProtocolTcp, AF_INET, "TCP", &NetTableSource::EnumTcpTables},
-    {kProtocolTcp, AF_INET6, "TCPv6", &NetTableSource::EnumTcp6Tables},
-    {kProtocolUdp, AF_INET, "UDP", &NetTableSource::EnumUdpTables},
-    {kProtocolUdp, AF_INET6, "UDPv6", &NetTableSource::EnumUdp6Tables},
+    {kProtocolTcp, AF_INET, "TCP", &NetTableSource::EnumTcpTables, false},
+    {kProtocolTcp, AF_INET6, "TCPv6", &NetTableSource::EnumTcp6Tables, true},
+    {kProtocolUdp, AF_INET, "UDP", &NetTableSource::EnumUdpTables, false},
+    {kProtocolUdp, AF_INET6, "UDPv6", &NetTableSource::EnumUdp6Tables, true},
 };
 
 namespace {

@@ -34,6 +34,8 @@ struct EndpointTable {
     int family;
     const char* name;                      // the Type column's text of its rows
     int (NetTableSource::*enumerate)();    // its owner table, else its plain one
+    bool optional;                         // a system may lack the family: where no function reads the table, it has
+                                           // none, and no table is missing
 };
 enum { kEndpointTableCount = 4 };
 extern const EndpointTable kEndpointTables[kEndpointTableCount];

@@ -7,8 +7,8 @@ class ConsoleFilter {
 public:
     // Reads an argument that is no option: an IPv4 address (a dotted quad) or an IPv6 address (compressed or not,
     // with a dotted quad in its last 32 bits, with a zone as %12) is an address; a colon and digits a port from 1 to
-    // 65535; any other text with a colon selects nothing; digits are a process ID; anything else a file name. Answers
-    // 0, or the id of the text that says why the argument selects nothing.
+    // 65535; any other text with a colon is none of these, as no file name has a colon; digits are a process ID;
+    // anything else a file name. Answers 0, or the id of the text that says why the argument selects nothing.
     UINT Read(const char* argument);
     // Whether the row is the ID's, has the port or the address at either end, or is owned by a process of that file
     // name (in any case, with or without .exe), whether the row names its owner by file name or by full path.

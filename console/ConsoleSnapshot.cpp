@@ -21,11 +21,13 @@ int ConsoleSnapshot::Take(const int (&asked)[kEndpointTableCount], int pathNames
     return std::none_of(std::begin(unread), std::end(unread), [](int tableUnread) { return tableUnread != 0; });
 }
 
-// Reads one of kEndpointTables where asked for, and notes how that went: unread, and why, or read without owners.
+// Reads one of kEndpointTables where asked for, and notes how that went: unread, and why, or read without owners. A
+// table of a family the system lacks, which no function reads, is not unread.
 void ConsoleSnapshot::ReadTables(int table, int asked)
 {
     outcome[table] = asked ? (this->*kEndpointTables[table].enumerate)() : 0;
-    unread[table] = asked && !(outcome[table] & kTablesRead);
+    const bool absent = kEndpointTables[table].optional && !(outcome[table] & kTablesFailed);
+    unread[table] = asked && !(outcome[table] & kTablesRead) && !absent;
     unreadError[table] = unread[table] ? readError : 0;
 }
 

@@ -13,8 +13,8 @@ public:
 
     // Takes the snapshot as a refresh does: a new process list, then for each of kEndpointTables asked for its owner
     // table, or its plain table when that reported no entry, the owners looked up in one batch and named by file name
-    // or, with fullPath, by full path. Answers 1 when every table asked for was read; else 0, with unread and
-    // unreadError set.
+    // or, with fullPath, by full path. Answers 1 when every table asked for was read, or lacked as the system lacks its
+    // family; else 0, with unread and unreadError set.
     int Take(const int (&asked)[kEndpointTableCount], int fullPath);
     // Whether a table's rows came from its plain table, so that none names its owner.
     int WithoutOwners(int table) const { return (outcome[table] & kTablesWithoutOwners) != 0; }

@@ -1,4 +1,5 @@
-// The console program over fake tables: Copy's lines, each option, filter and bad form, CSV quoting, the exit codes.
+// The console program over fake tables: Copy's lines, each option, filter and bad form, CSV quoting, the exit codes,
+// both address families.
 #include "console/ConsoleFixture.h"
 #include "ConsoleRun.h"
 #include "CsvRecords.h"
@@ -260,6 +261,26 @@ const BadForm kBadForms[] = {
     {{"99999999999999999999"}, "QuorlCon: 99999999999999999999 is too large for a process ID\r\n"},
     {{"-u", ""}, "QuorlCon: an empty argument names no process, ID or port\r\n"},
     {{":80", "-?", ":8o"}, "QuorlCon: :8o is no port: "},
+    {{"-4", "-6"}, "QuorlCon: -4 and -6 exclude each other: give one of them, or neither for both families\r\n"},
+    {{"/6", "-t", "/4"}, "QuorlCon: -4 and -6 exclude each other: "},
+    {{"1:2"}, "QuorlCon: 1:2 is no port, address or file name: write a port as :443, an address as "
+              "192.0.2.1 or 2001:db8::1, a file name without its folder\r\n"},
+    {{"1::2::3"}, "QuorlCon: 1::2::3 is no port, address or file name: "},
+    {{":::"}, "QuorlCon: ::: is no port: "},
+    {{"12345::1"}, "QuorlCon: 12345::1 is no port, address or file name: "},
+    {{"2001:db8::g"}, "QuorlCon: 2001:db8::g is no port, address or file name: "},
+    {{"1:2:3:4:5:6:7:8:9"}, "QuorlCon: 1:2:3:4:5:6:7:8:9 is no port, address or file name: "},
+    {{"1:2:3:4:5:6:7::8"}, "QuorlCon: 1:2:3:4:5:6:7::8 is no port, address or file name: "},
+    {{"1:2:3:4:5:6:7"}, "QuorlCon: 1:2:3:4:5:6:7 is no port, address or file name: "},
+    {{"2001:db8::1:"}, "QuorlCon: 2001:db8::1: is no port, address or file name: "},
+    {{"::1.2.3.256"}, "QuorlCon: ::1.2.3.256 is no port: "},
+    {{"::ffff:1.2.3"}, "QuorlCon: ::ffff:1.2.3 is no port: "},
+    {{"fe80::1%"}, "QuorlCon: fe80::1% is no port, address or file name: "},
+    {{"fe80::1%x"}, "QuorlCon: fe80::1%x is no port, address or file name: "},
+    {{"fe80::1%4294967296"}, "QuorlCon: fe80::1%4294967296 is no port, address or file name: "},
+    {{"10.0.0.1:80"}, "QuorlCon: 10.0.0.1:80 is no port, address or file name: "},
+    {{"C:\\Program Files\\Tools\\Web Server.exe"},
+     "QuorlCon: C:\\Program Files\\Tools\\Web Server.exe is no port, address or file name: "},
 };
 }
 
@@ -432,7 +453,6 @@ const std::vector<const char*> kNoMatchCases[] = {
     {"web"},
     {"web server.ex"},
     {"Server.exe"},
-    {"C:\\Program Files\\Tools\\Web Server.exe"},
     {"-u", "system"},
     {"-t", ":53"},
     {"-c", "extra"},
@@ -529,5 +549,157 @@ TEST_F(ConsoleProgramTest, ACsvInAFileKeepsAnAnsiNameWhereAPipeGetsItInTheConsol
                   written);
         CloseHandle(readEnd);
         CloseHandle(writeEnd);
+    }
+}
+
+namespace {
+// Rows of both families, ports from 1 to 11 in the tables' order: IPv4 listeners and a connection; on IPv6 a listener
+// of this process on :: alone (a dual-stack server), its connection from an IPv4 client, which IPv6 carries as
+// ::ffff:10.0.0.5, and a link-local connection; a UDP endpoint of each family. The order without options (UDPv6, UDP,
+// TCPv6, TCP, each table in its order) by local port: 10 11 9 5 5 7 8 1 2 3 4.
+class ConsoleFamilyTest : public ConsoleFixture {
+protected:
+    void SetUp() override
+    {
+        ConsoleFixture::SetUp();
+        tables.tcp = {
+            Tcp(MIB_TCP_STATE_LISTEN, Octets(0, 0, 0, 0), 1, Octets(0, 0, 0, 0), 0, 4),
+            Tcp(MIB_TCP_STATE_ESTAB, Octets(10, 0, 0, 2), 2, Octets(10, 0, 0, 5), 443, 888),
+            Tcp(MIB_TCP_STATE_LISTEN, Octets(127, 0, 0, 1), 3, Octets(0, 0, 0, 0), 0, 4),
+            Tcp(MIB_TCP_STATE_ESTAB, Octets(192, 0, 2, 1), 4, Octets(198, 51, 100, 7), 80, 888),
+        };
+        tables.tcp6 = {
+            Tcp6Row(MIB_TCP_STATE_LISTEN, "::", 5, "::", 0, self),
+            Tcp6Row(MIB_TCP_STATE_ESTAB, "::ffff:10.0.0.2", 5, "::ffff:10.0.0.5", 6, self),
+            Tcp6Row(MIB_TCP_STATE_ESTAB, "fe80::1%12", 7, "fe80::2%12", 22, 888),
+            Tcp6Row(MIB_TCP_STATE_ESTAB, "2001:db8::1", 8, "2001:db8:0:0:1:0:0:1", 443, 888),
+        };
+        tables.udp = {Udp(Octets(127, 0, 0, 1), 9, 0)};
+        tables.udp6 = {Udp6Row("::1", 10, 0), Udp6Row("fe80::1%13", 11, 0)};
+    }
+};
+
+const FilterCase kFamilyCases[] = {
+    {"everything", {}, {"10", "11", "9", "5", "5", "7", "8", "1", "2", "3", "4"}},
+    {"IPv4 only", {"-4"}, {"9", "1", "2", "3", "4"}},
+    {"IPv6 only", {"/6"}, {"10", "11", "5", "5", "7", "8"}},
+    {"IPv6 TCP only", {"-6", "-t"}, {"5", "5", "7", "8"}},
+    {"a port at either end, either family", {":5"}, {"5", "5"}},
+    {"a port that the IPv6 listener alone has", {":6"}, {"5"}},
+    {"an IPv4 address, and the IPv4-mapped one IPv6 carries", {"10.0.0.5"}, {"5", "2"}},
+    {"an IPv4-mapped address, and the IPv4 one", {"::ffff:10.0.0.5"}, {"5", "2"}},
+    {"an IPv4-mapped address written in hexadecimal", {"::FFFF:a00:5"}, {"5", "2"}},
+    {"an IPv4 address with -6: the IPv4-mapped rows", {"-6", "10.0.0.2"}, {"5"}},
+    {"an IPv6 address not compressed", {"0:0:0:0:0:0:0:1"}, {"10"}},
+    {"an IPv6 address compressed another way", {"0:0::1"}, {"10"}},
+    {"the unspecified address", {"::"}, {"10", "11", "5"}},
+    {"a link-local address in any zone", {"FE80::1"}, {"11", "7"}},
+    {"a link-local address in its zone", {"fe80::1%12"}, {"7"}},
+    {"a remote address with a dotted quad in it", {"2001:db8::1:0:0.0.0.1"}, {"8"}},
+    {"both ends of one connection", {"fe80::2", "192.0.2.1"}, {"7", "4"}},
+    {"the unspecified IPv4 address", {"-t", "0.0.0.0"}, {"1", "3"}},
+};
+}
+
+TEST_F(ConsoleFamilyTest, FamilyOptionsAndAddressFiltersSelectTheirRowsOfEitherFamily)
+{
+    for (const FilterCase& c : kFamilyCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ConsoleProgram::kSucceeded, Run(c.arguments));
+        EXPECT_EQ(c.ports, LocalPorts(output));
+        EXPECT_EQ("", errors);
+    }
+    tables.extendedCalls = 0;
+    EXPECT_EQ(ConsoleProgram::kSucceeded, Run({"-4"}));
+    EXPECT_EQ(4, tables.extendedCalls) << "the IPv4 tables alone, with a size query and a fetch each";
+}
+
+TEST_F(ConsoleFamilyTest, AddressesThatNoRowHasSelectNothingAndExit4)
+{
+    const std::vector<const char*> kNoMatchCases[] = {
+        {"fe80::1%14"}, {"fe80::3"}, {"10.0.0.9"}, {"-4", "::1"}, {"-4", "::ffff:10.0.0.9"}, {"-6", "192.0.2.1"},
+    };
+    for (const std::vector<const char*>& arguments : kNoMatchCases) {
+        SCOPED_TRACE(arguments.back());
+        EXPECT_EQ(ConsoleProgram::kNoMatch, Run(arguments));
+        EXPECT_EQ("", output);
+        EXPECT_EQ("", errors);
+    }
+}
+
+// IPv4 before IPv6 in the address columns; TCP, TCPv6, UDP, UDPv6 in the type column; the lines as wide as the
+// longest address, CSV with its columns.
+TEST_F(ConsoleFamilyTest, RowsOfBothFamiliesSortAndLineUpAsTheWindowsCopy)
+{
+    struct Case {
+        std::vector<const char*> arguments;
+        std::vector<std::string> ports;
+    };
+    const Case cases[] = {
+        {{"-s", "type"}, {"1", "2", "3", "4", "5", "5", "7", "8", "9", "10", "11"}},
+        {{"-s", "localip"}, {"1", "2", "9", "3", "4", "5", "10", "5", "8", "7", "11"}},
+        {{"-s", "remoteip", "-r"}, {"7", "8", "5", "10", "11", "5", "4", "2", "9", "1", "3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[1]);
+        EXPECT_EQ(ConsoleProgram::kSucceeded, Run(c.arguments));
+        EXPECT_EQ(c.ports, LocalPorts(output));
+    }
+    ASSERT_EQ(ConsoleProgram::kSucceeded, Run({"-6", "-t", "-s", "localport"}));
+    const std::string pid = std::to_string(self);
+    ASSERT_LE(pid.size(), 5u);
+    const std::string ownId = pid + std::string(5 - pid.size(), ' ');
+    EXPECT_EQ("module.exe TCPv6 ::              5      ::                0      " + ownId + " Listening\r\n"
+              "module.exe TCPv6 ::ffff:10.0.0.2 5      ::ffff:10.0.0.5   6      " + ownId + " Established\r\n"
+              "           TCPv6 fe80::1%12      7      fe80::2%12        22     888   Established\r\n"
+              "           TCPv6 2001:db8::1     8      2001:db8::1:0:0:1 443    888   Established\r\n",
+              output);
+    ASSERT_EQ(ConsoleProgram::kSucceeded, Run({"-c", "-u", "-6"}));
+    EXPECT_EQ(kCsvHeader + std::string("\"System Idle Process\",UDPv6,::1,10,::,0,0,\r\n"
+                                       "\"System Idle Process\",UDPv6,fe80::1%13,11,::,0,0,\r\n"),
+              output);
+}
+
+namespace {
+struct Ipv6ReadCase {
+    const char* name;
+    int bindings;
+    DWORD ipv6;
+    std::vector<const char*> arguments;
+    int exitCode;
+    std::string errors;
+    std::vector<std::string> ports;
+};
+
+// What QuorlCon says of an IPv6 table whose reads fail with ERROR_GEN_FAILURE.
+std::string GenFailure(const char* table)
+{
+    return "QuorlCon: the " + std::string(table) + " table could not be read: the system did not give it: " +
+           ErrorText(ERROR_GEN_FAILURE) + " (error 31)\r\n";
+}
+
+const Ipv6ReadCase kIpv6ReadCases[] = {
+    {"a system without IPv6: its rows missing, nothing said", kExtended | kPlain, ERROR_NOT_SUPPORTED, {},
+     ConsoleProgram::kSucceeded, "", {"9", "1", "2", "3", "4"}},
+    {"a system without IPv6, IPv6 asked for", kAllocate | kPlain, ERROR_NOT_SUPPORTED, {"-6"},
+     ConsoleProgram::kSucceeded, "", {}},
+    {"IPv6 tables that fail", kExtended | kPlain, ERROR_GEN_FAILURE, {}, ConsoleProgram::kTablesUnread,
+     GenFailure("TCPv6") + GenFailure("UDPv6"), {}},
+    {"IPv6 tables that fail, IPv4 alone asked for", kExtended | kPlain, ERROR_GEN_FAILURE, {"-4"},
+     ConsoleProgram::kSucceeded, "", {"9", "1", "2", "3", "4"}},
+    {"IPv6 rows without their owners", kPlain, NO_ERROR, {"-6", "-u"}, ConsoleProgram::kOwnersMissing,
+     "QuorlCon: the UDPv6 table was read without its owners\r\n", {"10", "11"}},
+};
+}
+
+TEST_F(ConsoleFamilyTest, IPv6TablesThatCannotBeReadAreSaidAsTheIpv4OnesAndASystemWithoutIpv6SaysNothing)
+{
+    for (const Ipv6ReadCase& c : kIpv6ReadCases) {
+        SCOPED_TRACE(c.name);
+        bindings = c.bindings;
+        tables.ipv6 = c.ipv6;
+        EXPECT_EQ(c.exitCode, Run(c.arguments));
+        EXPECT_EQ(c.errors, errors);
+        EXPECT_EQ(c.ports, LocalPorts(output));
     }
 }

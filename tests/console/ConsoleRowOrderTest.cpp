@@ -1,4 +1,5 @@
-// QuorlCon's rows over fake tables: addresses sorted as dotted quads, and the PID field as wide as its longest ID.
+// QuorlCon's rows over fake tables: addresses sorted IPv4 first, then as numbers and zones, and the PID field as wide
+// as its longest ID.
 #include "console/ConsoleFixture.h"
 #include "AddressPairs.h"
 #include "CsvRecords.h"
@@ -26,35 +27,49 @@ std::vector<std::string> CsvColumn(const std::string& text, size_t column)
 }
 
 using ConsoleRowOrderTest = ConsoleFixture;
+
+// Listeners at the first and the second port whose address at one end is each of the pair's, in its family's table,
+// the higher address first; the other end is 0.0.0.0 or ::.
+void ServeAddressPair(FakeTables& tables, const AddressPair& pair, bool local)
+{
+    tables.tcp.clear();
+    tables.tcp6.clear();
+    const char* addresses[] = {pair.higher, pair.lower};
+    for (int row = 0; row < 2; ++row) {
+        const WORD port = row ? kSecondPort : kFirstPort;
+        const char* text = addresses[row];
+        if (ReadAddress(text).family == AF_INET) {
+            tables.tcp.push_back(Listener(port, 4));
+            (local ? tables.tcp.back().dwLocalAddr : tables.tcp.back().dwRemoteAddr) = DottedQuad(text);
+        } else {
+            tables.tcp6.push_back(Tcp6Row(MIB_TCP_STATE_LISTEN, local ? text : "::", port, local ? "::" : text, 0, 4));
+        }
+    }
+}
 }
 
-TEST_F(ConsoleRowOrderTest, AddressColumnsSortInDottedQuadOrderAndTiedRowsKeepTheTablesOrder)
+// Tied rows keep the first order, that of the type column descending (TCPv6 before TCP), then the tables' order.
+TEST_F(ConsoleRowOrderTest, AddressColumnsSortIpv4FirstThenAsNumbersAndTiedRowsKeepTheFirstOrder)
 {
     struct AddressColumn {
         const char* name;
         size_t column;
-        DWORD MIB_TCPROW_OWNER_PID::*address;
+        bool local;
     };
-    static const AddressColumn kColumns[] = {
-        {"localip", 2, &MIB_TCPROW_OWNER_PID::dwLocalAddr},
-        {"remoteip", 4, &MIB_TCPROW_OWNER_PID::dwRemoteAddr},
-    };
+    static const AddressColumn kColumns[] = {{"localip", 2, true}, {"remoteip", 4, false}};
     for (const AddressColumn& column : kColumns) {
         for (const AddressPair& pair : kAddressPairs) {
             SCOPED_TRACE(testing::Message() << pair.name << ", " << column.name);
-            // The higher address comes first in the table.
-            tables.tcp = {Listener(kFirstPort, 4), Listener(kSecondPort, 4)};
-            tables.tcp[0].*column.address = DottedQuad(pair.higher);
-            tables.tcp[1].*column.address = DottedQuad(pair.lower);
+            ServeAddressPair(tables, pair, column.local);
             const bool tie = std::string(pair.lower) == pair.higher;
-            const std::vector<std::string> tableOrder = {std::to_string(kFirstPort), std::to_string(kSecondPort)};
-            const std::vector<std::string> swapped = {tableOrder[1], tableOrder[0]};
+            const std::vector<std::string> firstOrder = {std::to_string(kFirstPort), std::to_string(kSecondPort)};
+            const std::vector<std::string> swapped = {firstOrder[1], firstOrder[0]};
             ASSERT_EQ(ConsoleProgram::kSucceeded, Run({"-c", "-s", column.name}));
             EXPECT_EQ((std::vector<std::string>{pair.lower, pair.higher}), CsvColumn(output, column.column));
-            EXPECT_EQ(tie ? tableOrder : swapped, CsvColumn(output, 3)) << "ascending";
+            EXPECT_EQ(tie ? firstOrder : swapped, CsvColumn(output, 3)) << "ascending";
             ASSERT_EQ(ConsoleProgram::kSucceeded, Run({"-c", "-s", column.name, "-r"}));
             EXPECT_EQ((std::vector<std::string>{pair.higher, pair.lower}), CsvColumn(output, column.column));
-            EXPECT_EQ(tableOrder, CsvColumn(output, 3)) << "descending";
+            EXPECT_EQ(firstOrder, CsvColumn(output, 3)) << "descending";
         }
     }
 }

@@ -1,4 +1,4 @@
-// The console's output and the window's Copy all over the same faked snapshot, compared byte for byte.
+// The console's output and the window's Copy all over the same faked snapshot of both families, compared byte for byte.
 #include "app/MainWindowFixture.h"
 #include "ConsoleRun.h"
 #include "TestClipboard.h"
@@ -47,6 +47,9 @@ const AgreementCase kAgreementCases[] = {
     {"sorted by name", {}, {0}, {"-s", "ProcessName"}},
     {"sorted by PID, twice", {}, {6, 6}, {"-s", "pid", "-r"}},
     {"sorted by state", {}, {7}, {"/s", "STATE"}},
+    {"sorted by local address", {}, {2}, {"-s", "localip"}},
+    {"sorted by remote address, twice", {}, {4, 4}, {"-s", "remoteip", "-r"}},
+    {"sorted by type", {}, {1}, {"-s", "type"}},
 };
 
 class CopyAllAgreement : public MainWindowTest {
@@ -66,6 +69,15 @@ protected:
             {Address(127, 0, 0, 1), 53, 4},
             {Address(0, 0, 0, 0), 500, self},
             {Address(0, 0, 0, 0), 137, kNoOwner},
+        };
+        fakeSystem.ownerTcp6 = {
+            {MIB_TCP_STATE_LISTEN, "::", 135, "::", 0, 4},
+            {MIB_TCP_STATE_ESTAB, "2001:db8::20", 1052, "2001:db8:0:0:1:0:0:1", 443, self},
+            {MIB_TCP_STATE_ESTAB, "::ffff:192.168.1.20", 8080, "::ffff:10.0.0.5", 50000, self},
+        };
+        fakeSystem.ownerUdp6 = {
+            {"fe80::20%12", 546, self},
+            {"::", 500, self},
         };
     }
 
@@ -118,11 +130,17 @@ TEST_F(CopyAllAgreement, WithoutOwnerTablesBothListThePlainTablesAlikeAndTheCons
 {
     fakeSystem.plainTcp = fakeSystem.ownerTcp;
     fakeSystem.plainUdp = fakeSystem.ownerUdp;
+    fakeSystem.plainTcp6 = fakeSystem.ownerTcp6;
+    fakeSystem.plainUdp6 = fakeSystem.ownerUdp6;
     fakeSystem.ownerTcp.clear();
     fakeSystem.ownerUdp.clear();
+    fakeSystem.ownerTcp6.clear();
+    fakeSystem.ownerUdp6.clear();
     std::string copied = WindowCopyAll(kAgreementCases[0]);
     ASSERT_NE("", copied);
     EXPECT_EQ(copied, ConsoleOutput({}, ConsoleProgram::kOwnersMissing,
                                     "QuorlCon: the TCP table was read without its owners\r\n"
-                                    "QuorlCon: the UDP table was read without its owners\r\n"));
+                                    "QuorlCon: the TCPv6 table was read without its owners\r\n"
+                                    "QuorlCon: the UDP table was read without its owners\r\n"
+                                    "QuorlCon: the UDPv6 table was read without its owners\r\n"));
 }

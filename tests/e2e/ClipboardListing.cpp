@@ -1,4 +1,4 @@
-// ClipboardListing: line splitting, the name and ID widths every line shares, and fields read back against the layout.
+// ClipboardListing: line splitting, the field widths every line shares, and fields read back against the layout.
 #include "ClipboardListing.h"
 #include <algorithm>
 #include <cstdio>
@@ -6,8 +6,10 @@
 
 namespace {
 const char kLineEnd[] = "\r\n";
-const char kLoopback[] = "127.0.0.1";
+const size_t kShortestTypeWidth = 4;
+const size_t kShortestAddressWidth = 15;
 const size_t kShortestIdWidth = 5;
+const char* const kTypes[] = {"TCP", "TCPv6", "UDP", "UDPv6"};
 
 // Splits the text at CR LF; false when something follows the last CR LF.
 bool SplitLines(const std::string& text, std::vector<std::string>& rows)
@@ -18,9 +20,12 @@ bool SplitLines(const std::string& text, std::vector<std::string>& rows)
     return start == text.size();
 }
 
+// Whether a type, between spaces, starts at the column.
 bool HasProtocolAt(const std::string& row, size_t column)
 {
-    return row.compare(column, 6, " TCP  ") == 0 || row.compare(column, 6, " UDP  ") == 0;
+    return std::any_of(std::begin(kTypes), std::end(kTypes), [&row, column](const char* type) {
+        return row.compare(column, std::string(type).size() + 2, " " + std::string(type) + " ") == 0;
+    });
 }
 
 // The first column at which every line has its protocol field; npos when there is none.
@@ -29,7 +34,7 @@ size_t FindNameWidth(const std::vector<std::string>& rows)
     size_t shortest = std::string::npos;
     for (const std::string& row : rows)
         shortest = std::min(shortest, row.size());
-    for (size_t width = 0; width + 6 <= shortest; ++width) {
+    for (size_t width = 0; width + 5 <= shortest; ++width) {
         if (std::all_of(rows.begin(), rows.end(), [width](const std::string& row) { return HasProtocolAt(row, width); }))
             return width;
     }
@@ -47,15 +52,26 @@ bool ReadFields(const std::string& row, size_t width, CopiedLine& line)
     return !fields.fail();
 }
 
+// The widths of the fields that a copy pads to their longest text.
+struct FieldWidths {
+    size_t name;
+    size_t type;
+    size_t localAddress;
+    size_t remoteAddress;
+    size_t id;
+};
+
 // Takes the state from the line; false when the line is not laid out as the copy lays out its fields at those widths,
 // the state starting right after the one space that ends the PID field.
-bool ReadState(const std::string& row, size_t width, size_t idWidth, CopiedLine& line)
+bool ReadState(const std::string& row, const FieldWidths& widths, CopiedLine& line)
 {
     char head[1024];
-    int length = std::snprintf(head, sizeof(head), "%-*s %-4s %-15s %-6s %-15s %-6s %-*s ", static_cast<int>(width),
-                               line.name.c_str(), line.protocol.c_str(), line.localAddress.c_str(),
-                               line.localPort.c_str(), line.remoteAddress.c_str(), line.remotePort.c_str(),
-                               static_cast<int>(idWidth), line.processId.c_str());
+    int length = std::snprintf(head, sizeof(head), "%-*s %-*s %-*s %-6s %-*s %-6s %-*s ", static_cast<int>(widths.name),
+                               line.name.c_str(), static_cast<int>(widths.type), line.protocol.c_str(),
+                               static_cast<int>(widths.localAddress), line.localAddress.c_str(),
+                               line.localPort.c_str(), static_cast<int>(widths.remoteAddress),
+                               line.remoteAddress.c_str(), line.remotePort.c_str(), static_cast<int>(widths.id),
+                               line.processId.c_str());
     if (row.compare(0, length, head) != 0)
         return false;
     line.state = row.substr(length);
@@ -71,6 +87,9 @@ std::string Misfit(const std::string& row)
 std::string ClipboardListing::Parse(const std::string& text)
 {
     lines.clear();
+    typeWidth = kShortestTypeWidth;
+    localAddressWidth = kShortestAddressWidth;
+    remoteAddressWidth = kShortestAddressWidth;
     idWidth = kShortestIdWidth;
     std::vector<std::string> rows;
     if (!SplitLines(text, rows) || rows.empty())
@@ -84,11 +103,15 @@ std::string ClipboardListing::Parse(const std::string& text)
         if (!ReadFields(row, nameWidth, line))
             return Misfit(row);
         longestName = std::max(longestName, line.name.size());
+        typeWidth = std::max(typeWidth, line.protocol.size());
+        localAddressWidth = std::max(localAddressWidth, line.localAddress.size());
+        remoteAddressWidth = std::max(remoteAddressWidth, line.remoteAddress.size());
         idWidth = std::max(idWidth, line.processId.size());
         lines.push_back(line);
     }
+    const FieldWidths widths = {nameWidth, typeWidth, localAddressWidth, remoteAddressWidth, idWidth};
     for (size_t k = 0; k < rows.size(); ++k) {
-        if (!ReadState(rows[k], nameWidth, idWidth, lines[k]))
+        if (!ReadState(rows[k], widths, lines[k]))
             return Misfit(rows[k]);
     }
     if (longestName != nameWidth)
@@ -98,21 +121,23 @@ std::string ClipboardListing::Parse(const std::string& text)
 }
 
 std::vector<CopiedLine> ClipboardListing::Matching(const char* protocol, unsigned localPort,
-                                                   const char* remoteAddress, unsigned remotePort) const
+                                                   const char* remoteAddress, unsigned remotePort,
+                                                   const char* localAddress) const
 {
     std::vector<CopiedLine> found;
     for (const CopiedLine& line : lines) {
-        if (line.protocol == protocol && line.localAddress == kLoopback && line.localPort == std::to_string(localPort)
+        if (line.protocol == protocol && line.localAddress == localAddress
+            && line.localPort == std::to_string(localPort)
             && line.remoteAddress == remoteAddress && line.remotePort == std::to_string(remotePort))
             found.push_back(line);
     }
     return found;
 }
 
-bool ClipboardListing::HasLocalPort(const char* protocol, unsigned localPort) const
+bool ClipboardListing::HasLocalPort(const char* protocol, unsigned localPort, const char* localAddress) const
 {
     return std::any_of(lines.begin(), lines.end(), [&](const CopiedLine& line) {
-        return line.protocol == protocol && line.localAddress == kLoopback
+        return line.protocol == protocol && line.localAddress == localAddress
                && line.localPort == std::to_string(localPort);
     });
 }
