@@ -1,19 +1,21 @@
-// The real QuorlCon.exe beside the endpoints helper: its rows name it, with -p its path; CSV reads back; filters.
+// The real QuorlCon.exe beside the endpoints helper: its rows of both families name it, with -p its path; CSV reads
+// back; filters of ports, addresses, families and names.
 #include <gtest/gtest.h>
 #include "ChildProcess.h"
 #include "ConsoleRun.h"
 #include "CsvRecords.h"
 #include "e2e/ClipboardListing.h"
-#include <cstdio>
+#include "e2e/HelperPorts.h"
 #include <functional>
 
 namespace {
 const DWORD kStartTimeout = 30000;
 
-// An endpoint of the helper that the system names it the owner of: its client end and its UDP socket.
+// An endpoint of the helper as QuorlCon lists it.
 struct OwnedEndpoint {
     const char* what;
     const char* protocol;
+    const char* localAddress;
     unsigned localPort;
     const char* remoteAddress;
     unsigned remotePort;
@@ -24,9 +26,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(helper.Start("EndpointsChild.exe", "", true));
-        std::string ports;
-        ASSERT_TRUE(helper.ReadLine(ports, kStartTimeout)) << "the helper reported no ports";
-        ASSERT_EQ(3, std::sscanf(ports.c_str(), "%u %u %u", &listenerPort, &clientPort, &udpPort)) << ports;
+        std::string line;
+        ASSERT_TRUE(helper.ReadLine(line, kStartTimeout)) << "the helper reported no ports";
+        ASSERT_TRUE(ports.Read(line)) << line;
     }
 
     // Runs QuorlCon.exe to its end; a fatal failure unless it listed with exit code 0.
@@ -42,24 +44,39 @@ protected:
     // The one line of the listing for the endpoint; a fatal failure when there is none or more than one.
     void FindLine(const ClipboardListing& listing, const OwnedEndpoint& endpoint, CopiedLine& found) const
     {
-        std::vector<CopiedLine> lines =
-            listing.Matching(endpoint.protocol, endpoint.localPort, endpoint.remoteAddress, endpoint.remotePort);
+        std::vector<CopiedLine> lines = listing.Matching(endpoint.protocol, endpoint.localPort, endpoint.remoteAddress,
+                                                         endpoint.remotePort, endpoint.localAddress);
         ASSERT_EQ(1u, lines.size()) << endpoint.what << " on port " << endpoint.localPort;
         found = lines[0];
     }
 
+    // The endpoints the system names the helper the owner of: its client end and UDP socket, and its IPv6 UDP socket
+    // where the system has IPv6 (Wine reads the owner of every TCPv6 socket as 0).
     std::vector<OwnedEndpoint> Owned() const
     {
+        std::vector<OwnedEndpoint> owned = {
+            {"client end", "TCP", "127.0.0.1", ports.client, "127.0.0.1", ports.listener},
+            {"UDP socket", "UDP", "127.0.0.1", ports.udp, "0.0.0.0", 0},
+        };
+        if (ports.HasIpv6())
+            owned.push_back({"IPv6 UDP socket", "UDPv6", "::1", ports.udp6, "::", 0});
+        return owned;
+    }
+
+    // The helper's IPv6 sockets: both listeners, both ends of the connection, the UDP socket.
+    std::vector<OwnedEndpoint> Ipv6Endpoints() const
+    {
         return {
-            {"client end", "TCP", clientPort, "127.0.0.1", listenerPort},
-            {"UDP socket", "UDP", udpPort, "0.0.0.0", 0},
+            {"IPv6 listener on :: alone", "TCPv6", "::", ports.anyListener6, "::", 0},
+            {"IPv6 listener on ::1", "TCPv6", "::1", ports.listener6, "::", 0},
+            {"IPv6 client end", "TCPv6", "::1", ports.client6, "::1", ports.listener6},
+            {"IPv6 accepted server end", "TCPv6", "::1", ports.listener6, "::1", ports.client6},
+            {"IPv6 UDP socket", "UDPv6", "::1", ports.udp6, "::", 0},
         };
     }
 
     ChildProcess helper;
-    unsigned listenerPort = 0;
-    unsigned clientPort = 0;
-    unsigned udpPort = 0;
+    HelperPorts ports;
 };
 
 // The cells of a copied line, in column order.
@@ -133,7 +150,7 @@ TEST_F(QuorlConSession, ItsNameItsIdAndItsPortEachSelectExactlyItsRows)
     ClipboardListing all;
     ASSERT_EQ("", all.Parse(everything));
     const std::string id = std::to_string(helper.Id());
-    const std::string port = std::to_string(clientPort);
+    const std::string port = std::to_string(ports.client);
     const auto ownedByHelper = [&id](const CopiedLine& line) { return line.processId == id; };
     const auto atClientPort = [&port](const CopiedLine& line) {
         return line.localPort == port || line.remotePort == port;
@@ -166,4 +183,62 @@ TEST_F(QuorlConSession, ANameThatOwnsNothingWritesNothingAndExits4)
     EXPECT_EQ(4u, run.exitCode) << run.errors;
     EXPECT_EQ("", run.output);
     EXPECT_EQ("", run.errors);
+}
+
+// Every IPv6 socket that the helper opened, which Wine opened on Linux (where `ss -tuan` lists them), is listed with its
+// canonical addresses and its type; -6 lists them and -4 none.
+TEST_F(QuorlConSession, ListsEveryIpv6SocketOfTheHelperWithCanonicalAddressesAndTheirTypes)
+{
+    if (!ports.HasIpv6())
+        GTEST_SKIP() << "this system has no IPv6";
+    for (const char* arguments : {"", "-6"}) {
+        SCOPED_TRACE(arguments);
+        std::string text;
+        ASSERT_NO_FATAL_FAILURE(List(arguments, text));
+        ClipboardListing listing;
+        ASSERT_EQ("", listing.Parse(text));
+        for (const OwnedEndpoint& endpoint : Ipv6Endpoints()) {
+            CopiedLine line;
+            ASSERT_NO_FATAL_FAILURE(FindLine(listing, endpoint, line));
+        }
+    }
+    std::string ipv4;
+    ASSERT_NO_FATAL_FAILURE(List("-4", ipv4));
+    ClipboardListing listing;
+    ASSERT_EQ("", listing.Parse(ipv4));
+    for (const CopiedLine& line : listing.Lines())
+        EXPECT_TRUE(line.protocol == "TCP" || line.protocol == "UDP") << line.protocol << " " << line.localAddress;
+}
+
+// A port finds a listener bound to :: alone, which the IPv4 tables do not hold; an address finds its rows whatever
+// form it is written in.
+TEST_F(QuorlConSession, APortFindsTheListenerOnIpv6AloneAndAnAddressItsRowsInAnyForm)
+{
+    if (!ports.HasIpv6())
+        GTEST_SKIP() << "this system has no IPv6";
+    const std::vector<OwnedEndpoint> endpoints = Ipv6Endpoints();
+    const std::string anyPort = std::to_string(ports.anyListener6);
+    const struct {
+        std::string argument;
+        std::vector<OwnedEndpoint> expected;
+        std::function<bool(const CopiedLine&)> selects;    // what every line listed has
+    } cases[] = {
+        {":" + anyPort, {endpoints[0]},
+         [&anyPort](const CopiedLine& line) { return line.localPort == anyPort || line.remotePort == anyPort; }},
+        {"0:0:0:0:0:0:0:1", {endpoints[1], endpoints[2], endpoints[3], endpoints[4]},
+         [](const CopiedLine& line) { return line.localAddress == "::1" || line.remoteAddress == "::1"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        std::string text;
+        ASSERT_NO_FATAL_FAILURE(List(("-6 " + c.argument).c_str(), text));
+        ClipboardListing listing;
+        ASSERT_EQ("", listing.Parse(text));
+        for (const CopiedLine& line : listing.Lines())
+            EXPECT_TRUE(c.selects(line)) << line.protocol << " " << line.localAddress << " " << line.localPort;
+        for (const OwnedEndpoint& endpoint : c.expected) {
+            CopiedLine line;
+            ASSERT_NO_FATAL_FAILURE(FindLine(listing, endpoint, line));
+        }
+    }
 }

@@ -3,7 +3,6 @@
 #include "TestClipboard.h"
 #include <commctrl.h>
 #include "res/resource.h"
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -37,9 +36,9 @@ void PostKey(HWND target, WPARAM key)
 void QuorlSession::SetUp()
 {
     ASSERT_TRUE(helper.Start("EndpointsChild.exe", "", true));
-    std::string ports;
-    ASSERT_TRUE(helper.ReadLine(ports, kStartTimeout)) << "the helper reported no ports";
-    ASSERT_EQ(3, std::sscanf(ports.c_str(), "%u %u %u", &listenerPort, &clientPort, &udpPort)) << ports;
+    std::string line;
+    ASSERT_TRUE(helper.ReadLine(line, kStartTimeout)) << "the helper reported no ports";
+    ASSERT_TRUE(ports.Read(line)) << line;
     ASSERT_TRUE(quorl.Start("Quorl.exe", "", false));
     window = quorl.WaitForWindow("Quorl", kStartTimeout);
     ASSERT_NE(nullptr, window) << "no window of class Quorl appeared";

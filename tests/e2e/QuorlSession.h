@@ -4,6 +4,7 @@
 #include <windows.h>
 #include "ChildProcess.h"
 #include "e2e/ClipboardListing.h"
+#include "e2e/HelperPorts.h"
 
 class QuorlSession : public ::testing::Test {
 protected:
@@ -37,7 +38,5 @@ protected:
     ChildProcess helper;
     ChildProcess quorl;
     HWND window = nullptr;
-    unsigned listenerPort = 0;
-    unsigned clientPort = 0;
-    unsigned udpPort = 0;
+    HelperPorts ports;
 };

@@ -3,37 +3,61 @@
 #include <commctrl.h>
 #include "res/resource.h"
 #include <algorithm>
-#include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
 struct ExpectedLine {
     const char* what;
     const char* protocol;
+    const char* localAddress;
     unsigned localPort;
     const char* remoteAddress;
     unsigned remotePort;
     const char* state;
 };
 
-// The helper's endpoints as a copy shows them: the listener, both ends of its connection and the UDP socket.
-std::vector<ExpectedLine> HelperLines(unsigned listenerPort, unsigned clientPort, unsigned udpPort)
+// The helper's endpoints as a copy shows them: of each family the listener, both ends of its connection and the UDP
+// socket, and the IPv6 listener on ::, where the system has IPv6.
+std::vector<ExpectedLine> HelperLines(const HelperPorts& ports)
 {
-    return {
-        {"listener", "TCP", listenerPort, "0.0.0.0", 0, "Listening"},
-        {"accepted server end", "TCP", listenerPort, "127.0.0.1", clientPort, "Established"},
-        {"client end", "TCP", clientPort, "127.0.0.1", listenerPort, "Established"},
-        {"UDP socket, no state", "UDP", udpPort, "0.0.0.0", 0, ""},
+    std::vector<ExpectedLine> lines = {
+        {"listener", "TCP", "127.0.0.1", ports.listener, "0.0.0.0", 0, "Listening"},
+        {"accepted server end", "TCP", "127.0.0.1", ports.listener, "127.0.0.1", ports.client, "Established"},
+        {"client end", "TCP", "127.0.0.1", ports.client, "127.0.0.1", ports.listener, "Established"},
+        {"UDP socket, no state", "UDP", "127.0.0.1", ports.udp, "0.0.0.0", 0, ""},
     };
+    const std::vector<ExpectedLine> ipv6 = {
+        {"IPv6 listener", "TCPv6", "::1", ports.listener6, "::", 0, "Listening"},
+        {"IPv6 accepted server end", "TCPv6", "::1", ports.listener6, "::1", ports.client6, "Established"},
+        {"IPv6 client end", "TCPv6", "::1", ports.client6, "::1", ports.listener6, "Established"},
+        {"IPv6 UDP socket", "UDPv6", "::1", ports.udp6, "::", 0, ""},
+        {"IPv6 listener on :: alone", "TCPv6", "::", ports.anyListener6, "::", 0, "Listening"},
+    };
+    if (ports.HasIpv6())
+        lines.insert(lines.end(), ipv6.begin(), ipv6.end());
+    return lines;
 }
 
 // The one line of the listing for an expected endpoint; a fatal failure when there is none or more than one.
 void FindLine(const ClipboardListing& listing, const ExpectedLine& expected, CopiedLine& found)
 {
-    std::vector<CopiedLine> lines =
-        listing.Matching(expected.protocol, expected.localPort, expected.remoteAddress, expected.remotePort);
+    std::vector<CopiedLine> lines = listing.Matching(expected.protocol, expected.localPort, expected.remoteAddress,
+                                                     expected.remotePort, expected.localAddress);
     ASSERT_EQ(1u, lines.size()) << expected.what << " on port " << expected.localPort;
     found = lines[0];
+}
+
+// The place of a type in the Type column's order: TCP, TCPv6, UDP, UDPv6.
+size_t TypeRank(const std::string& type)
+{
+    static const char* const kTypes[] = {"TCP", "TCPv6", "UDP", "UDPv6"};
+    return std::find(std::begin(kTypes), std::end(kTypes), type) - std::begin(kTypes);
+}
+
+bool IsTcp(const std::string& type)
+{
+    return type.rfind("TCP", 0) == 0;
 }
 
 void ExpectLineWithState(const ClipboardListing& listing, const ExpectedLine& expected)
@@ -50,19 +74,19 @@ std::string FileNamePart(const std::string& path)
 }
 }
 
-TEST_F(QuorlSession, CopyListsTheListenerBothEstablishedEndsAndTheUdpSocketInListOrder)
+TEST_F(QuorlSession, CopyListsTheListenerBothEstablishedEndsAndTheUdpSocketOfEachFamilyInListOrder)
 {
     char caption[256] = "";
     GetWindowTextA(window, caption, sizeof(caption));
     EXPECT_EQ(0u, std::string(caption).rfind("Quorl 1.00  --  ", 0)) << caption;
     ClipboardListing listing;
     ASSERT_NO_FATAL_FAILURE(CopyAll(listing));
-    for (const ExpectedLine& expected : HelperLines(listenerPort, clientPort, udpPort))
+    for (const ExpectedLine& expected : HelperLines(ports))
         ExpectLineWithState(listing, expected);
-    // The first refresh sorts by protocol, descending, and the copy keeps the list's order: UDP lines come first.
+    // The first refresh sorts by type, descending, and the copy keeps the list's order: UDPv6, UDP, TCPv6, TCP.
     const std::vector<CopiedLine>& lines = listing.Lines();
     EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end(), [](const CopiedLine& p, const CopiedLine& q) {
-        return p.protocol == "UDP" && q.protocol == "TCP";
+        return TypeRank(p.protocol) > TypeRank(q.protocol);
     }));
 }
 
@@ -72,16 +96,17 @@ TEST_F(QuorlSession, UdpOffDropsEveryUdpLineAndUdpOnBringsTheSocketBack)
     Command(CMD_SHOW_UDP);
     ASSERT_NO_FATAL_FAILURE(CopyAll(withoutUdp));
     for (const CopiedLine& line : withoutUdp.Lines())
-        EXPECT_EQ("TCP", line.protocol) << line.localAddress << ":" << line.localPort;
-    for (const ExpectedLine& expected : HelperLines(listenerPort, clientPort, udpPort)) {
-        if (std::string(expected.protocol) == "TCP")
+        EXPECT_TRUE(IsTcp(line.protocol)) << line.protocol << " " << line.localAddress << ":" << line.localPort;
+    for (const ExpectedLine& expected : HelperLines(ports)) {
+        if (IsTcp(expected.protocol))
             ExpectLineWithState(withoutUdp, expected);
     }
 
     ClipboardListing withUdp;
     Command(CMD_SHOW_UDP);
     ASSERT_NO_FATAL_FAILURE(CopyAll(withUdp));
-    EXPECT_TRUE(withUdp.HasLocalPort("UDP", udpPort));
+    EXPECT_TRUE(withUdp.HasLocalPort("UDP", ports.udp));
+    EXPECT_TRUE(!ports.HasIpv6() || withUdp.HasLocalPort("UDPv6", ports.udp6, "::1"));
 }
 
 TEST_F(QuorlSession, PathRebuildsTheListWithEachNameTheFileNameOfItsPath)
@@ -95,7 +120,7 @@ TEST_F(QuorlSession, PathRebuildsTheListWithEachNameTheFileNameOfItsPath)
     Command(CMD_SHOW_PATH);
     ASSERT_NO_FATAL_FAILURE(CopyAll(paths));
     EXPECT_TRUE(paths.HasLocalPort("TCP", newPort)) << "the toggle did not rebuild the list";
-    for (const ExpectedLine& expected : HelperLines(listenerPort, clientPort, udpPort)) {
+    for (const ExpectedLine& expected : HelperLines(ports)) {
         CopiedLine named;
         CopiedLine pathed;
         ASSERT_NO_FATAL_FAILURE(FindLine(names, expected, named));
@@ -117,16 +142,20 @@ TEST_F(QuorlSession, EnterRefreshesSoThatANewListenerAppears)
     ClipboardListing refreshed;
     PressEnter();
     ASSERT_NO_FATAL_FAILURE(CopyAll(refreshed));
-    ExpectLineWithState(refreshed, {"new listener", "TCP", newPort, "0.0.0.0", 0, "Listening"});
+    ExpectLineWithState(refreshed, {"new listener", "TCP", "127.0.0.1", newPort, "0.0.0.0", 0, "Listening"});
 }
 
 namespace {
-// The helper's client end and UDP socket: sockets it opened itself and used, which the system names it the owner of.
-// (Under Wine an accepted socket is held by Wine's server and reads owner 0, so the accepted end is not among them.)
-std::vector<ExpectedLine> OwnedHelperLines(unsigned listenerPort, unsigned clientPort, unsigned udpPort)
+// The helper's client end and UDP socket, and its IPv6 UDP socket: sockets it opened itself and used, which the
+// system names it the owner of. (Under Wine an accepted socket is held by Wine's server and reads owner 0, so the
+// accepted end is not among them; and every TCPv6 socket reads owner 0, which the tests on fakes make up for.)
+std::vector<ExpectedLine> OwnedHelperLines(const HelperPorts& ports)
 {
-    std::vector<ExpectedLine> lines = HelperLines(listenerPort, clientPort, udpPort);
-    return {lines[2], lines[3]};
+    std::vector<ExpectedLine> lines = HelperLines(ports);
+    std::vector<ExpectedLine> owned = {lines[2], lines[3]};
+    if (ports.HasIpv6())
+        owned.push_back(lines[7]);
+    return owned;
 }
 
 // The list position of the line that has that protocol, local port and remote port; a fatal failure when none.
@@ -160,7 +189,7 @@ protected:
         SelectRow(position);
     }
 
-    ExpectedLine Owned(size_t which) const { return OwnedHelperLines(listenerPort, clientPort, udpPort)[which]; }
+    ExpectedLine Owned(size_t which) const { return OwnedHelperLines(ports)[which]; }
 };
 
 TEST_F(QuorlSession, RowsOfTheHelpersOwnSocketsShowItsNameAndIdAndWithPathItsFullPath)
@@ -171,7 +200,7 @@ TEST_F(QuorlSession, RowsOfTheHelpersOwnSocketsShowItsNameAndIdAndWithPathItsFul
     Command(CMD_SHOW_PATH);
     ASSERT_NO_FATAL_FAILURE(CopyAll(paths));
     const std::string helperPath = ChildProcess::PathOf("EndpointsChild.exe");
-    for (const ExpectedLine& expected : OwnedHelperLines(listenerPort, clientPort, udpPort)) {
+    for (const ExpectedLine& expected : OwnedHelperLines(ports)) {
         CopiedLine named;
         CopiedLine pathed;
         ASSERT_NO_FATAL_FAILURE(FindLine(names, expected, named));
@@ -212,18 +241,16 @@ TEST_F(OwnedRowSession, AfterARefreshThatAddsRowsTheSameEndpointIsHighlightedAnd
     ClipboardListing before;
     ASSERT_NO_FATAL_FAILURE(SelectOwnedRow(1, before));
     ChildProcess second;
-    std::string ports;
-    unsigned secondListener = 0;
-    unsigned secondClient = 0;
-    unsigned secondUdp = 0;
+    std::string reported;
+    HelperPorts secondPorts;
     ASSERT_TRUE(second.Start("EndpointsChild.exe", "", true));
-    ASSERT_TRUE(second.ReadLine(ports, 30000)) << "the second helper reported no ports";
-    ASSERT_EQ(3, std::sscanf(ports.c_str(), "%u %u %u", &secondListener, &secondClient, &secondUdp)) << ports;
+    ASSERT_TRUE(second.ReadLine(reported, 30000)) << "the second helper reported no ports";
+    ASSERT_TRUE(secondPorts.Read(reported)) << reported;
     Command(CMD_REFRESH);
 
     ClipboardListing after;
     ASSERT_NO_FATAL_FAILURE(CopyAll(after));
-    ASSERT_TRUE(after.HasLocalPort("TCP", secondListener) && after.HasLocalPort("UDP", secondUdp))
+    ASSERT_TRUE(after.HasLocalPort("TCP", secondPorts.listener) && after.HasLocalPort("UDP", secondPorts.udp))
         << "the second helper's endpoints are not listed";
     size_t position = 0;
     ASSERT_NO_FATAL_FAILURE(FindPosition(after, Owned(1), position));

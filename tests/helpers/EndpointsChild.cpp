@@ -1,6 +1,8 @@
-// EndpointsChild: loopback TCP listener, established pair and UDP socket, each used for I/O once (so the system names
-// this process as their owner); reports ports, then adds a listener per input line or only holds them.
+// EndpointsChild: for each family a loopback TCP listener, established pair and UDP socket, each used for I/O once (so
+// the system names this process as their owner), and an IPv6 listener on ::; reports ports, then adds an IPv4 listener
+// per input line or only holds them.
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 
 namespace {
@@ -28,38 +30,54 @@ void CloseAll(SocketSet& set)
         closesocket(set.sockets[--set.count]);
 }
 
-// The local port of a bound socket, 0 when it has none.
-unsigned short LocalPort(SOCKET socket)
+// The loopback (127.0.0.1 or ::1) or the unspecified address (0.0.0.0 or ::) of the family at the port.
+sockaddr_storage Address(int family, bool loopback, unsigned short port)
 {
-    sockaddr_in address = {};
-    int length = sizeof(address);
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return 0;
-    return ntohs(address.sin_port);
-}
-
-sockaddr_in Loopback(unsigned short port)
-{
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
+    sockaddr_storage address = {};
+    if (family == AF_INET6) {
+        sockaddr_in6& ipv6 = reinterpret_cast<sockaddr_in6&>(address);
+        ipv6.sin6_family = AF_INET6;
+        ipv6.sin6_addr = loopback ? in6addr_loopback : in6addr_any;
+        ipv6.sin6_port = htons(port);
+    } else {
+        sockaddr_in& ipv4 = reinterpret_cast<sockaddr_in&>(address);
+        ipv4.sin_family = AF_INET;
+        ipv4.sin_addr.s_addr = htonl(loopback ? INADDR_LOOPBACK : INADDR_ANY);
+        ipv4.sin_port = htons(port);
+    }
     return address;
 }
 
-// A socket of that type bound to 127.0.0.1 at a port the system picks, kept in the set; answers the port or 0.
-unsigned short OpenBound(SocketSet& set, int type, SOCKET* opened)
+int AddressLength(int family)
 {
-    *opened = Keep(set, socket(AF_INET, type, 0));
-    sockaddr_in address = Loopback(0);
-    if (*opened == INVALID_SOCKET || bind(*opened, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    return family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+// The local port of a bound socket, 0 when it has none.
+unsigned short LocalPort(SOCKET socket)
+{
+    sockaddr_storage address = {};
+    int length = sizeof(address);
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                                               : reinterpret_cast<sockaddr_in&>(address).sin_port);
+}
+
+// A socket of the family and type bound to the loopback or the unspecified address at a port the system picks, kept
+// in the set; answers the port or 0.
+unsigned short OpenBound(SocketSet& set, int family, bool loopback, int type, SOCKET* opened)
+{
+    *opened = Keep(set, socket(family, type, 0));
+    sockaddr_storage address = Address(family, loopback, 0);
+    if (*opened == INVALID_SOCKET || bind(*opened, reinterpret_cast<sockaddr*>(&address), AddressLength(family)) != 0)
         return 0;
     return LocalPort(*opened);
 }
 
-unsigned short OpenListener(SocketSet& set, SOCKET* listener)
+unsigned short OpenListener(SocketSet& set, int family, bool loopback, SOCKET* listener)
 {
-    unsigned short port = OpenBound(set, SOCK_STREAM, listener);
+    unsigned short port = OpenBound(set, family, loopback, SOCK_STREAM, listener);
     return port && listen(*listener, 4) == 0 ? port : 0;
 }
 
@@ -70,12 +88,12 @@ bool Exchange(SOCKET from, SOCKET to)
     return send(from, &byte, 1, 0) == 1 && recv(to, &byte, 1, 0) == 1;
 }
 
-// Sends one datagram from a bound UDP socket to itself and receives it; answers whether it arrived.
-bool EchoToSelf(SOCKET datagram, unsigned short port)
+// Sends one datagram from a bound UDP socket to itself on the loopback and receives it; answers whether it arrived.
+bool EchoToSelf(SOCKET datagram, int family, unsigned short port)
 {
-    sockaddr_in self = Loopback(port);
+    sockaddr_storage self = Address(family, true, port);
     char byte = 'q';
-    return sendto(datagram, &byte, 1, 0, reinterpret_cast<sockaddr*>(&self), sizeof(self)) == 1
+    return sendto(datagram, &byte, 1, 0, reinterpret_cast<sockaddr*>(&self), AddressLength(family)) == 1
         && recv(datagram, &byte, 1, 0) == 1;
 }
 
@@ -85,25 +103,48 @@ void Report(const char* text)
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, lstrlenA(text), &written, nullptr);
 }
 
-// Listener, client end connected to it, accepted server end and UDP socket, each connected end and the UDP socket
-// used once; reports "listener client udp" ports.
-int OpenEndpoints(SocketSet& set)
+// The ports of one family's endpoints; all 0 where the family's sockets could not be made.
+struct FamilyPorts {
+    unsigned short listener;
+    unsigned short client;
+    unsigned short udp;
+};
+
+// Loopback listener, client end connected to it, accepted server end and UDP socket of the family, each connected
+// end and the UDP socket used once; answers their ports, all 0 on failure.
+FamilyPorts OpenEndpoints(SocketSet& set, int family)
 {
     SOCKET listener;
     SOCKET datagram;
-    unsigned short listenerPort = OpenListener(set, &listener);
-    unsigned short udpPort = OpenBound(set, SOCK_DGRAM, &datagram);
-    SOCKET client = Keep(set, socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in server = Loopback(listenerPort);
-    if (!listenerPort || !udpPort || client == INVALID_SOCKET
-        || connect(client, reinterpret_cast<sockaddr*>(&server), sizeof(server)) != 0)
-        return 0;
+    FamilyPorts ports = {};
+    ports.listener = OpenListener(set, family, true, &listener);
+    ports.udp = OpenBound(set, family, true, SOCK_DGRAM, &datagram);
+    SOCKET client = Keep(set, socket(family, SOCK_STREAM, 0));
+    sockaddr_storage server = Address(family, true, ports.listener);
+    if (!ports.listener || !ports.udp || client == INVALID_SOCKET
+        || connect(client, reinterpret_cast<sockaddr*>(&server), AddressLength(family)) != 0)
+        return FamilyPorts();
     SOCKET accepted = Keep(set, accept(listener, nullptr, nullptr));
     if (accepted == INVALID_SOCKET || !Exchange(client, accepted) || !Exchange(accepted, client)
-        || !EchoToSelf(datagram, udpPort))
+        || !EchoToSelf(datagram, family, ports.udp))
+        return FamilyPorts();
+    ports.client = LocalPort(client);
+    return ports;
+}
+
+// Opens the endpoints of both families and an IPv6 listener on :: and reports "listener client udp" of IPv4, the same
+// of IPv6 and the port of the listener on ::, IPv6 ports 0 where this system has no IPv6; 0 when IPv4 failed.
+int OpenAndReport(SocketSet& set)
+{
+    const FamilyPorts ipv4 = OpenEndpoints(set, AF_INET);
+    if (!ipv4.client)
         return 0;
-    char text[64];
-    wsprintfA(text, "%u %u %u\n", listenerPort, LocalPort(client), udpPort);
+    const FamilyPorts ipv6 = OpenEndpoints(set, AF_INET6);
+    SOCKET anyListener;
+    const unsigned short anyPort = OpenListener(set, AF_INET6, false, &anyListener);
+    char text[96];
+    wsprintfA(text, "%u %u %u %u %u %u %u\n", ipv4.listener, ipv4.client, ipv4.udp, ipv6.listener, ipv6.client,
+              ipv6.udp, anyPort);
     Report(text);
     return 1;
 }
@@ -112,7 +153,7 @@ void ReportNewListener(SocketSet& set)
 {
     SOCKET listener;
     char text[16];
-    wsprintfA(text, "%u\n", OpenListener(set, &listener));
+    wsprintfA(text, "%u\n", OpenListener(set, AF_INET, true, &listener));
     Report(text);
 }
 
@@ -158,7 +199,7 @@ int main(int argc, char** argv)
     SocketSet set = {};
     bool hold = argc > 1 && lstrcmpA(argv[1], "hold") == 0;
     int result = 2;
-    if (OpenEndpoints(set)) {
+    if (OpenAndReport(set)) {
         if (hold)
             Sleep(kHoldTime);
         result = hold ? 0 : ServeInput(set);
