@@ -53,6 +53,25 @@ ConnectionRecord Remote6(ConnectionRecord record, const char* remoteAddress, WOR
     return record;
 }
 
+// Cuts the letters into parts as long as the groups and sorts each part, so letters tied in a group match in any order.
+std::string Grouped(const std::string& letters, const std::vector<std::string>& groups)
+{
+    std::string text;
+    size_t start = 0;
+    for (const std::string& group : groups) {
+        std::string part = letters.substr(start, group.size());
+        std::sort(part.begin(), part.end());
+        text += (text.empty() ? "" : "|") + part;
+        start += group.size();
+    }
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& groups)
+{
+    return Grouped(std::accumulate(groups.begin(), groups.end(), std::string()), groups);
+}
+
 // Works on app.connections and the wrapper's direction flags without a window; leaves both as start-up does.
 class ConnectionListViewTest : public ::testing::Test {
 protected:
@@ -83,6 +102,17 @@ protected:
                 Record(kProtocolUdp, Address(127, 0, 0, 1), 53, 880, 0, "dns.exe")});
     }
 
+    // Sorted by the column ascending the records' letters come in these groups, each group's letters tied; descending
+    // the groups come the other way round.
+    static void ExpectOrderBothWays(int column, const std::vector<std::string>& ascending)
+    {
+        std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
+        app.connectionList.SetSortAscending(column, 1);
+        EXPECT_EQ(Joined(ascending), Grouped(SortedLetters(column), ascending)) << "column " << column;
+        app.connectionList.SetSortAscending(column, 0);
+        EXPECT_EQ(Joined(descending), Grouped(SortedLetters(column), descending)) << "column " << column;
+    }
+
     // The records' letters in the order CompareItems gives them on the column.
     static std::string SortedLetters(int column)
     {
@@ -99,24 +129,6 @@ protected:
     }
 };
 
-// Cuts the letters into parts as long as the groups and sorts each part, so letters tied in a group match in any order.
-std::string Grouped(const std::string& letters, const std::vector<std::string>& groups)
-{
-    std::string text;
-    size_t start = 0;
-    for (const std::string& group : groups) {
-        std::string part = letters.substr(start, group.size());
-        std::sort(part.begin(), part.end());
-        text += (text.empty() ? "" : "|") + part;
-        start += group.size();
-    }
-    return text;
-}
-
-std::string Joined(const std::vector<std::string>& groups)
-{
-    return Grouped(std::accumulate(groups.begin(), groups.end(), std::string()), groups);
-}
 }
 
 TEST_F(ConnectionListViewTest, EachColumnReadsItsFieldAndUnknownRowsOrColumnsReadNothing)
@@ -201,13 +213,8 @@ TEST_F(ConnectionListViewTest, WorkedExampleSortsByEachColumnInBothDirections)
         {7, {"CD", "A", "B"}},
     };
     AppendWorkedExample();
-    for (const Case& c : cases) {
-        std::vector<std::string> descending(c.ascending.rbegin(), c.ascending.rend());
-        app.connectionList.SetSortAscending(c.column, 1);
-        EXPECT_EQ(Joined(c.ascending), Grouped(SortedLetters(c.column), c.ascending)) << "column " << c.column;
-        app.connectionList.SetSortAscending(c.column, 0);
-        EXPECT_EQ(Joined(descending), Grouped(SortedLetters(c.column), descending)) << "column " << c.column;
-    }
+    for (const Case& c : cases)
+        ExpectOrderBothWays(c.column, c.ascending);
 }
 
 // Records of both families: IPv4 addresses before IPv6 ones, IPv6 by its bytes as a number, then its zone; the types
@@ -226,13 +233,8 @@ TEST_F(ConnectionListViewTest, MixedFamiliesSortIpv4FirstAndTheTypesInTheirOrder
             Record(kProtocolUdp, Address(0, 0, 0, 0), 1003, 4, 0, ""),
             Record6(kProtocolUdp, "::", 1004, 4, 0, ""),
             Remote6(Record6(kProtocolTcp, "fe80::1%12", 1005, 4, MIB_TCP_STATE_ESTAB, ""), "fe80::1%3", 80)});
-    for (const Case& c : cases) {
-        std::vector<std::string> descending(c.ascending.rbegin(), c.ascending.rend());
-        app.connectionList.SetSortAscending(c.column, 1);
-        EXPECT_EQ(Joined(c.ascending), Grouped(SortedLetters(c.column), c.ascending)) << "column " << c.column;
-        app.connectionList.SetSortAscending(c.column, 0);
-        EXPECT_EQ(Joined(descending), Grouped(SortedLetters(c.column), descending)) << "column " << c.column;
-    }
+    for (const Case& c : cases)
+        ExpectOrderBothWays(c.column, c.ascending);
 }
 
 TEST_F(ConnectionListViewTest, NamesDifferingOnlyInCaseTieInBothDirections)

@@ -130,23 +130,28 @@ std::vector<BYTE> PlainTableBytes(const std::vector<Fake>& rows)
     return TableBytes<Row>(rows, [](const Fake& r) { return PlainRow(r); });
 }
 
-// The XP owner tables of either family.
-DWORD WINAPI FakeTcpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD family)
+// An XP owner table of the family: the rows of IPv4 or of IPv6, each with what its fetch answers.
+template <typename Row, typename Row6, typename Fake, typename Fake6>
+DWORD FamilyOwnerTable(const std::vector<Fake>& rows, DWORD result, const std::vector<Fake6>& rows6, DWORD result6,
+                       PVOID* table, HANDLE heap, DWORD flags, DWORD family)
 {
     if (family == AF_INET6)
-        return HeapTable(OwnerTableBytes<MIB_TCP6ROW_OWNER_PID>(fakeSystem.ownerTcp6), table, heap, flags,
-                         fakeSystem.ownerTcp6Result);
-    return HeapTable(OwnerTableBytes<MIB_TCPROW_OWNER_PID>(fakeSystem.ownerTcp), table, heap, flags,
-                     fakeSystem.ownerTcpResult);
+        return HeapTable(OwnerTableBytes<Row6>(rows6), table, heap, flags, result6);
+    return HeapTable(OwnerTableBytes<Row>(rows), table, heap, flags, result);
+}
+
+DWORD WINAPI FakeTcpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD family)
+{
+    return FamilyOwnerTable<MIB_TCPROW_OWNER_PID, MIB_TCP6ROW_OWNER_PID>(
+        fakeSystem.ownerTcp, fakeSystem.ownerTcpResult, fakeSystem.ownerTcp6, fakeSystem.ownerTcp6Result, table, heap,
+        flags, family);
 }
 
 DWORD WINAPI FakeUdpExTable(PVOID* table, BOOL, HANDLE heap, DWORD flags, DWORD family)
 {
-    if (family == AF_INET6)
-        return HeapTable(OwnerTableBytes<MIB_UDP6ROW_OWNER_PID>(fakeSystem.ownerUdp6), table, heap, flags,
-                         fakeSystem.ownerUdp6Result);
-    return HeapTable(OwnerTableBytes<MIB_UDPROW_OWNER_PID>(fakeSystem.ownerUdp), table, heap, flags,
-                     fakeSystem.ownerUdpResult);
+    return FamilyOwnerTable<MIB_UDPROW_OWNER_PID, MIB_UDP6ROW_OWNER_PID>(
+        fakeSystem.ownerUdp, fakeSystem.ownerUdpResult, fakeSystem.ownerUdp6, fakeSystem.ownerUdp6Result, table, heap,
+        flags, family);
 }
 
 DWORD WINAPI FakeTcpTable(PMIB_TCPTABLE table, PDWORD size, BOOL)

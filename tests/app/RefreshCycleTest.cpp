@@ -129,79 +129,58 @@ TEST_F(RefreshCycleTest, AnEmptyOwnerTableFallsBackToThePlainTableOfThatProtocol
     }
 }
 
-// A table that cannot be read whole (it fails, or keeps outgrowing every fetch) shows what was read, and the caption
-// says so until a refresh reads it again.
+// A table of either family that cannot be read whole (it fails, or keeps outgrowing every fetch) shows what was read,
+// costs no row of the other tables, and the caption says so until a refresh reads it again; a system without IPv6 has
+// no IPv6 rows, and nothing is said.
 TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
 {
+    typedef std::vector<std::pair<DWORD FakeSystem::*, DWORD>> Answers;
     struct Case {
         const char* name;
-        DWORD ownerTcp, plainTcp, ownerUdp, plainUdp;
+        Answers answers;  // the tables that answer other than NO_ERROR
         Texts ports;      // local ports shown, in the list's order
         Texts pids;
         const char* notice;
     };
     const std::string own = OwnId();
+    const DWORD unsupported = ERROR_NOT_SUPPORTED;
+    const DWORD failure = ERROR_GEN_FAILURE;
+    const DWORD growing = ERROR_INSUFFICIENT_BUFFER;
     const Case cases[] = {
-        {"every table read", NO_ERROR, NO_ERROR, NO_ERROR, NO_ERROR, {"1002", "1001"}, {own, own}, ""},
-        {"TCP owners still growing: plain rows", ERROR_INSUFFICIENT_BUFFER, NO_ERROR, NO_ERROR, NO_ERROR,
-         {"1002", "2001"}, {own, "-"}, "  --  TCP table incomplete"},
-        {"no TCP table at all", ERROR_NOT_SUPPORTED, ERROR_INSUFFICIENT_BUFFER, NO_ERROR, NO_ERROR, {"1002"}, {own},
-         "  --  TCP table incomplete"},
-        {"both protocols", NO_ERROR, NO_ERROR, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, {"1001"}, {own},
-         "  --  UDP table incomplete"},
-        {"every table lost", ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, {}, {},
-         "  --  TCP table incomplete  --  UDP table incomplete"},
-        {"read again", NO_ERROR, NO_ERROR, NO_ERROR, NO_ERROR, {"1002", "1001"}, {own, own}, ""},
+        {"every table read", {}, {"3002", "1002", "3001", "1001"}, {own, own, own, own}, ""},
+        {"TCP owners still growing: plain rows", {{&FakeSystem::ownerTcpResult, growing}},
+         {"3002", "1002", "3001", "2001"}, {own, own, own, "-"}, "  --  TCP table incomplete"},
+        {"no TCP table at all", {{&FakeSystem::ownerTcpResult, unsupported}, {&FakeSystem::plainTcpResult, growing}},
+         {"3002", "1002", "3001"}, {own, own, own}, "  --  TCP table incomplete"},
+        {"no UDP table at all", {{&FakeSystem::ownerUdpResult, unsupported}, {&FakeSystem::plainUdpResult, unsupported}},
+         {"3002", "3001", "1001"}, {own, own, own}, "  --  UDP table incomplete"},
+        {"TCPv6 owners fail: plain rows", {{&FakeSystem::ownerTcp6Result, failure}},
+         {"3002", "1002", "4001", "1001"}, {own, own, "-", own}, "  --  TCPv6 table incomplete"},
+        {"no UDPv6 table at all", {{&FakeSystem::ownerUdp6Result, failure}, {&FakeSystem::plainUdp6Result, growing}},
+         {"1002", "3001", "1001"}, {own, own, own}, "  --  UDPv6 table incomplete"},
+        {"every table lost",
+         {{&FakeSystem::ownerTcpResult, unsupported}, {&FakeSystem::plainTcpResult, unsupported},
+          {&FakeSystem::ownerUdpResult, unsupported}, {&FakeSystem::plainUdpResult, unsupported},
+          {&FakeSystem::ownerTcp6Result, failure}, {&FakeSystem::plainTcp6Result, failure},
+          {&FakeSystem::ownerUdp6Result, failure}, {&FakeSystem::plainUdp6Result, failure}},
+         {}, {}, "  --  TCP table incomplete  --  TCPv6 table incomplete  --  UDP table incomplete  --  UDPv6 table "
+         "incomplete"},
+        {"a system without IPv6",
+         {{&FakeSystem::ownerTcp6Result, unsupported}, {&FakeSystem::plainTcp6Result, unsupported},
+          {&FakeSystem::ownerUdp6Result, unsupported}, {&FakeSystem::plainUdp6Result, unsupported}},
+         {"1002", "1001"}, {own, own}, ""},
+        {"read again", {}, {"3002", "1002", "3001", "1001"}, {own, own, own, own}, ""},
+    };
+    DWORD FakeSystem::* const kResults[] = {
+        &FakeSystem::ownerTcpResult,  &FakeSystem::plainTcpResult,  &FakeSystem::ownerUdpResult,
+        &FakeSystem::plainUdpResult,  &FakeSystem::ownerTcp6Result, &FakeSystem::plainTcp6Result,
+        &FakeSystem::ownerUdp6Result, &FakeSystem::plainUdp6Result,
     };
     const DWORD self = GetCurrentProcessId();
     fakeSystem.ownerTcp = {Tcp(1001, MIB_TCP_STATE_LISTEN, self)};
     fakeSystem.plainTcp = {Tcp(2001, MIB_TCP_STATE_LISTEN, self)};
     fakeSystem.ownerUdp = {Udp(1002, self)};
     fakeSystem.plainUdp = {Udp(2002, self)};
-    OpenWindow();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fakeSystem.ownerTcpResult = c.ownerTcp;
-        fakeSystem.plainTcpResult = c.plainTcp;
-        fakeSystem.ownerUdpResult = c.ownerUdp;
-        fakeSystem.plainUdpResult = c.plainUdp;
-        Command(CMD_REFRESH);
-        EXPECT_EQ(c.ports, ColumnTexts(3));
-        EXPECT_EQ(c.pids, ColumnTexts(6));
-        char caption[512] = "";
-        GetWindowTextA(window, caption, sizeof(caption));
-        EXPECT_EQ(std::string("Quorl 1.00") + c.notice + "  --  " + QUORL_AUTHOR + "  --  " + QUORL_WEB_ADDRESS,
-                  caption);
-    }
-}
-
-// The IPv6 tables fall back to their plain tables as the IPv4 ones do; one that cannot be read is said in the caption
-// and costs no IPv4 row; a system without IPv6 has no IPv6 rows and nothing is said.
-TEST_F(RefreshCycleTest, TheIpv6TablesFallBackAndAreSaidIncompleteAsTheIpv4OnesAndNeverCostThem)
-{
-    struct Case {
-        const char* name;
-        DWORD ownerTcp6, plainTcp6, ownerUdp6, plainUdp6;
-        Texts ports;      // local ports shown, in the list's order
-        Texts pids;
-        const char* notice;
-    };
-    const std::string own = OwnId();
-    const Case cases[] = {
-        {"every table read", NO_ERROR, NO_ERROR, NO_ERROR, NO_ERROR, {"3002", "1002", "3001", "1001"},
-         {own, own, own, own}, ""},
-        {"TCPv6 owners fail: plain rows", ERROR_GEN_FAILURE, NO_ERROR, NO_ERROR, NO_ERROR,
-         {"3002", "1002", "4001", "1001"}, {own, own, "-", own}, "  --  TCPv6 table incomplete"},
-        {"no UDPv6 table at all", NO_ERROR, NO_ERROR, ERROR_GEN_FAILURE, ERROR_INSUFFICIENT_BUFFER,
-         {"1002", "3001", "1001"}, {own, own, own}, "  --  UDPv6 table incomplete"},
-        {"both IPv6 tables lost", ERROR_GEN_FAILURE, ERROR_GEN_FAILURE, ERROR_GEN_FAILURE, ERROR_GEN_FAILURE,
-         {"1002", "1001"}, {own, own}, "  --  TCPv6 table incomplete  --  UDPv6 table incomplete"},
-        {"a system without IPv6", ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED,
-         {"1002", "1001"}, {own, own}, ""},
-    };
-    const DWORD self = GetCurrentProcessId();
-    fakeSystem.ownerTcp = {Tcp(1001, MIB_TCP_STATE_LISTEN, self)};
-    fakeSystem.ownerUdp = {Udp(1002, self)};
     fakeSystem.ownerTcp6 = {{MIB_TCP_STATE_LISTEN, "::", 3001, "::", 0, self}};
     fakeSystem.plainTcp6 = {{MIB_TCP_STATE_LISTEN, "::", 4001, "::", 0, self}};
     fakeSystem.ownerUdp6 = {{"::", 3002, self}};
@@ -209,10 +188,10 @@ TEST_F(RefreshCycleTest, TheIpv6TablesFallBackAndAreSaidIncompleteAsTheIpv4OnesA
     OpenWindow();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fakeSystem.ownerTcp6Result = c.ownerTcp6;
-        fakeSystem.plainTcp6Result = c.plainTcp6;
-        fakeSystem.ownerUdp6Result = c.ownerUdp6;
-        fakeSystem.plainUdp6Result = c.plainUdp6;
+        for (DWORD FakeSystem::*result : kResults)
+            fakeSystem.*result = NO_ERROR;
+        for (const auto& answer : c.answers)
+            fakeSystem.*answer.first = answer.second;
         Command(CMD_REFRESH);
         EXPECT_EQ(c.ports, ColumnTexts(3));
         EXPECT_EQ(c.pids, ColumnTexts(6));

@@ -55,12 +55,30 @@ std::vector<std::string> LocalPorts(const std::string& text)
     return ports;
 }
 
+struct FilterCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    std::vector<std::string> ports;
+};
+
 class ConsoleProgramTest : public ConsoleFixture {
 protected:
     void SetUp() override
     {
         ConsoleFixture::SetUp();
         FillFiveRows(tables);
+    }
+
+    // Each case lists its rows, by their local ports in their order, and says nothing.
+    template <size_t count>
+    void ExpectListings(const FilterCase (&cases)[count])
+    {
+        for (const FilterCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(ConsoleProgram::kSucceeded, Run(c.arguments));
+            EXPECT_EQ(c.ports, LocalPorts(output));
+            EXPECT_EQ("", errors);
+        }
     }
 };
 }
@@ -401,12 +419,6 @@ protected:
     }
 };
 
-struct FilterCase {
-    const char* name;
-    std::vector<const char*> arguments;
-    std::vector<std::string> ports;
-};
-
 const FilterCase kFilterCases[] = {
     {"a process ID", {"888"}, {"1049", "50000"}},
     {"ID 0, the idle process", {"0"}, {"53"}},
@@ -429,12 +441,7 @@ const FilterCase kFilterCases[] = {
 
 TEST_F(ConsoleFilterTest, AnIdAPortOrAFileNameSelectsItsRowsAndFiltersCombineWithTheOptions)
 {
-    for (const FilterCase& c : kFilterCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ConsoleProgram::kSucceeded, Run(c.arguments));
-        EXPECT_EQ(c.ports, LocalPorts(output));
-        EXPECT_EQ("", errors);
-    }
+    ExpectListings(kFilterCases);
 }
 
 TEST_F(ConsoleFilterTest, CsvListsTheHeaderAndTheSelectedRecordsOnly)
@@ -557,11 +564,11 @@ namespace {
 // of this process on :: alone (a dual-stack server), its connection from an IPv4 client, which IPv6 carries as
 // ::ffff:10.0.0.5, and a link-local connection; a UDP endpoint of each family. The order without options (UDPv6, UDP,
 // TCPv6, TCP, each table in its order) by local port: 10 11 9 5 5 7 8 1 2 3 4.
-class ConsoleFamilyTest : public ConsoleFixture {
+class ConsoleFamilyTest : public ConsoleProgramTest {
 protected:
     void SetUp() override
     {
-        ConsoleFixture::SetUp();
+        ConsoleProgramTest::SetUp();
         tables.tcp = {
             Tcp(MIB_TCP_STATE_LISTEN, Octets(0, 0, 0, 0), 1, Octets(0, 0, 0, 0), 0, 4),
             Tcp(MIB_TCP_STATE_ESTAB, Octets(10, 0, 0, 2), 2, Octets(10, 0, 0, 5), 443, 888),
@@ -603,12 +610,7 @@ const FilterCase kFamilyCases[] = {
 
 TEST_F(ConsoleFamilyTest, FamilyOptionsAndAddressFiltersSelectTheirRowsOfEitherFamily)
 {
-    for (const FilterCase& c : kFamilyCases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ConsoleProgram::kSucceeded, Run(c.arguments));
-        EXPECT_EQ(c.ports, LocalPorts(output));
-        EXPECT_EQ("", errors);
-    }
+    ExpectListings(kFamilyCases);
     tables.extendedCalls = 0;
     EXPECT_EQ(ConsoleProgram::kSucceeded, Run({"-4"}));
     EXPECT_EQ(4, tables.extendedCalls) << "the IPv4 tables alone, with a size query and a fetch each";
