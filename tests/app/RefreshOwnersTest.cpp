@@ -203,6 +203,8 @@ TEST_F(RefreshOwnersTest, RowsShowWhatTheirOwnerLookupGivesWithOneLookupPerProce
     fakeSystem.ownerTcp = {Tcp(1001, plainOwner), Tcp(1002, self),         Tcp(1003, betaOwner), Tcp(1004, 4),
                            Tcp(1005, 0),          Tcp(1006, kGoneProcess), Tcp(1007, unnamed),  Tcp(1008, secondAlpha),
                            Tcp(1009, betaOwner),  Tcp(1010, self),         Tcp(1011, plainOwner)};
+    // An IPv6 row of alpha.exe: its name and icon as any row's.
+    fakeSystem.ownerTcp6 = {{MIB_TCP_STATE_ESTAB, "::1", 1012, "::1", 80, secondAlpha}};
     fakeSystem.plainUdp = {Udp(2001), Udp(2002)};   // the owner UDP table is empty: these rows have no owner
     auto id = [](DWORD processId) { return std::to_string(processId); };
     // Rows without an icon of their own show no picture, not another program's icon.
@@ -213,13 +215,14 @@ TEST_F(RefreshOwnersTest, RowsShowWhatTheirOwnerLookupGivesWithOneLookupPerProce
         {"1006", "", "", id(kGoneProcess), kNone},            {"1007", "", "", id(unnamed), kNone},
         {"1008", "alpha.exe", alpha, id(secondAlpha), kRed},  {"1009", "beta.exe", beta, id(betaOwner), kBlue},
         {"1010", "alpha.exe", alpha, id(self), kRed},         {"1011", "plain.exe", plain, id(plainOwner), kNone},
-        {"2001", "", "", "-", kNone},                         {"2002", "", "", "-", kNone},
+        {"1012", "alpha.exe", alpha, id(secondAlpha), kRed},  {"2001", "", "", "-", kNone},
+        {"2002", "", "", "-", kNone},
     };
     const std::map<DWORD, int> kOneLookupEach = {{self, 1}, {plainOwner, 1}, {betaOwner, 1}, {secondAlpha, 1},
                                                  {unnamed, 1}};
     const std::map<std::string, int> kOneRequestEach = {{alpha, 1}, {beta, 1}, {plain, 1}};
-    const std::vector<std::string> kOrder = {"2001", "2002", "1001", "1002", "1003", "1004", "1005",
-                                             "1006", "1007", "1008", "1009", "1010", "1011"};
+    const std::vector<std::string> kOrder = {"2001", "2002", "1012", "1001", "1002", "1003", "1004",
+                                             "1005", "1006", "1007", "1008", "1009", "1010", "1011"};
     OpenWindow();
     EXPECT_EQ(0, SelectedRow()) << "the first refresh selects row 0";
     const int selectedRecord = 8;   // the second row of beta.exe
@@ -232,9 +235,9 @@ TEST_F(RefreshOwnersTest, RowsShowWhatTheirOwnerLookupGivesWithOneLookupPerProce
         else
             Command(CMD_REFRESH);
         SCOPED_TRACE(testing::Message() << "showFullPath " << showFullPath);
-        ASSERT_EQ(13, RowCount());
+        ASSERT_EQ(14, RowCount());
         EXPECT_EQ(kOrder, ColumnTexts(3));
-        for (LPARAM index = 0; index < 13; ++index) {
+        for (LPARAM index = 0; index < 14; ++index) {
             const ExpectedRow& expected = kRows[index];
             int row = RowOfRecord(index);
             SCOPED_TRACE(testing::Message() << "record " << index << ", port " << expected.port);
