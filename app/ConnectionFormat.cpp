@@ -22,21 +22,24 @@ namespace {
 // Shared by every formatted cell text; valid until the next one is formatted.
 char cellText[512];
 
+// The columns whose fields a copy widens to their longest text.
+const int kNameColumn = 0;
 const int kTypeColumn = 1;
 const int kLocalAddressColumn = 2;
 const int kRemoteAddressColumn = 4;
+const int kProcessIdColumn = 6;
 
-// The fields that a copy widens to their longest text, by column.
+// The width of each of those fields.
 struct WidenedField {
     int column;
     int ConnectionFormat::Widths::*width;
 };
 const WidenedField kWidenedFields[] = {
-    {0, &ConnectionFormat::Widths::name},
+    {kNameColumn, &ConnectionFormat::Widths::name},
     {kTypeColumn, &ConnectionFormat::Widths::type},
     {kLocalAddressColumn, &ConnectionFormat::Widths::localAddress},
     {kRemoteAddressColumn, &ConnectionFormat::Widths::remoteAddress},
-    {6, &ConnectionFormat::Widths::processId},
+    {kProcessIdColumn, &ConnectionFormat::Widths::processId},
 };
 
 // Each cell is cut to its buffer's size less one before a line lays it out.
