@@ -78,6 +78,8 @@ const CauseReport<ProcessInspector::KillOutcome> kKillReports[] = {
     {ProcessInspector::kKillDenied, {IDS_KILL_NEEDS_ADMIN, MB_ICONERROR}},
     {ProcessInspector::kKillProtected, {IDS_KILL_PROTECTED, MB_ICONERROR}},
     {ProcessInspector::kKillUnlisted, {IDS_KILL_UNLISTED, MB_ICONERROR}},
+    {ProcessInspector::kKillReused, {IDS_KILL_REUSED, MB_ICONINFORMATION}},
+    {ProcessInspector::kKillUnverified, {IDS_KILL_UNVERIFIED, MB_ICONERROR}},
 };
 const Report kKillFailed = {IDS_KILL_FAILED, MB_ICONERROR};
 

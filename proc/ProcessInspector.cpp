@@ -78,9 +78,9 @@ int CopyLongFormOrPath(const char* path, char* buffer, int size)
 
 // Opens the process with the given access; where that fails, sets gone when no process has the ID any more, which
 // OpenProcess tells by ERROR_INVALID_PARAMETER.
-HANDLE OpenOrTellGone(DWORD access, DWORD processId, bool* gone)
+HANDLE OpenOrTellGone(const ProcessInspector& inspector, DWORD access, DWORD processId, bool* gone)
 {
-    HANDLE process = OpenProcess(access, FALSE, processId);
+    HANDLE process = inspector.openProcessFn(access, FALSE, processId);
     if (!process)
         *gone = GetLastError() == ERROR_INVALID_PARAMETER;
     return process;
@@ -142,17 +142,19 @@ int CopyShortPath(const ProcessInspector& inspector, const PathSource& source, H
 }
 
 // Names the process after its executable through the source; 0 when it cannot be opened or the path read. Where the
-// path names no file and file is given, file receives the executable's short path if that can be spelt.
-int NameFromSource(const ProcessInspector& inspector, const PathSource& source, DWORD processId, char* buffer,
-                   char* file, int size, bool* gone)
+// path names no file and file is given, file receives the executable's short path if that can be spelt. What it read
+// is kept as the process's identity.
+int NameFromSource(ProcessInspector& inspector, const PathSource& source, DWORD processId, char* buffer, char* file,
+                   int size, bool* gone)
 {
-    HANDLE process = OpenOrTellGone(source.access, processId, gone);
+    HANDLE process = OpenOrTellGone(inspector, source.access, processId, gone);
     if (!process)
         return 0;
     char path[MAX_PATH];
     int named = source.ansi(inspector, process, path);
     if (named && !CopyLongFormOrPath(path, buffer, size) && file)
         CopyShortPath(inspector, source, process, file, size);
+    inspector.KeepIdentity(processId, process, named ? buffer : nullptr);
     CloseHandle(process);
     return named;
 }
@@ -179,6 +181,61 @@ int CopyImageName(const std::vector<ProcessInspector::ImageName>& imageNames, DW
         }
     }
     return 0;
+}
+
+// The source that KillProcess reads a path through, on the handle it terminates by: the one a lookup asks first.
+const PathSource& KillSource(const ProcessInspector& inspector)
+{
+    return inspector.queryFullProcessImageNameFn ? kImageSource : kModuleSource;
+}
+
+// The process's creation time, from a handle with query access; 0 when it cannot be read.
+ULONGLONG CreationTime(const ProcessInspector& inspector, HANDLE process)
+{
+    FILETIME created, exited, kernel, user;
+    if (!inspector.getProcessTimesFn(process, &created, &exited, &kernel, &user))
+        return 0;
+    return static_cast<ULONGLONG>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+}
+
+// What one way of telling processes apart says of an opened process and a kept identity.
+enum Sameness { kCannotTell, kSame, kAnother };
+
+Sameness SameCreationTime(const ProcessInspector& inspector, HANDLE process, const ProcessInspector::Identity& identity)
+{
+    const ULONGLONG created = identity.created ? CreationTime(inspector, process) : 0;
+    if (!created)
+        return kCannotTell;
+    return created == identity.created ? kSame : kAnother;
+}
+
+// The path read now, in its long form, against the kept one, case ignored as the file system ignores it.
+Sameness SamePath(const ProcessInspector& inspector, HANDLE process, const ProcessInspector::Identity& identity)
+{
+    char path[MAX_PATH];
+    if (identity.path.empty() || !KillSource(inspector).ansi(inspector, process, path))
+        return kCannotTell;
+    char longForm[MAX_PATH];
+    CopyLongFormOrPath(path, longForm, MAX_PATH);
+    return lstrcmpiA(longForm, identity.path.c_str()) == 0 ? kSame : kAnother;
+}
+
+// The ways of telling, in order: the creation time, and where that was not read, the path.
+using SamenessCheck = Sameness (*)(const ProcessInspector&, HANDLE, const ProcessInspector::Identity&);
+const SamenessCheck kSamenessChecks[] = {SameCreationTime, SamePath};
+
+// Whether the opened process is the one the batch's lookups read under its ID, by the first way that can tell.
+Sameness Identify(const ProcessInspector& inspector, HANDLE process, DWORD processId)
+{
+    const auto known = inspector.identities.find(processId);
+    const ProcessInspector::Identity identity = known != inspector.identities.end() ? known->second
+                                                                                     : ProcessInspector::Identity();
+    for (SamenessCheck check : kSamenessChecks) {
+        const Sameness sameness = check(inspector, process, identity);
+        if (sameness != kCannotTell)
+            return sameness;
+    }
+    return kCannotTell;
 }
 
 } // namespace
@@ -285,8 +342,8 @@ int ProcessInspector::SetDebugPrivilege(HANDLE token, int enable)
     return GetLastError() == ERROR_SUCCESS;
 }
 
-// Takes a new snapshot of the process IDs, in a buffer that grows until the system leaves part of it unfilled;
-// a failing enumeration keeps the previous snapshot.
+// Takes a new snapshot of the process IDs, in a buffer that grows until the system leaves part of it unfilled, and
+// forgets the identities read under the previous one; a failing enumeration keeps the previous snapshot.
 DWORD ProcessInspector::RefreshProcessList()
 {
     if (!IsReady())
@@ -307,6 +364,7 @@ DWORD ProcessInspector::RefreshProcessList()
         processIds.swap(ids);
         processCount = static_cast<DWORD>(processIds.size());
         ForgetImageNames();
+        identities.clear();
     }
     SetDebugPrivilege(threadToken, 0);
     return processCount;
@@ -379,8 +437,9 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size, ch
     return named;
 }
 
-// Terminates a snapshot process with exit code 0xDEAD; answers 1 when it did, else 0, and tells in killOutcome and
-// killError what stopped it. An ID missing from the snapshot is never opened.
+// Terminates a snapshot process with exit code 0xDEAD, if it is still the process that the last batch's lookups read
+// under that ID; answers 1 when it ended, else 0, and tells in killOutcome and killError what stopped it. An ID
+// missing from the snapshot is never opened.
 int ProcessInspector::KillProcess(DWORD processId)
 {
     killOutcome = kKillUnlisted;
@@ -398,22 +457,40 @@ int ProcessInspector::IsListed(DWORD processId) const
     return std::find(processIds.begin(), snapshotEnd, processId) != snapshotEnd;
 }
 
-// Opens the process for termination alone, and for the wait that tells whether it has ended, and terminates it. A
-// process that has ended already refuses TerminateProcess with access denied while a handle holds it.
+void ProcessInspector::KeepIdentity(DWORD processId, HANDLE process, const char* path)
+{
+    if (lookupBatch == 0)
+        return;
+    Identity& identity = identities[processId];
+    if (const ULONGLONG created = CreationTime(*this, process))
+        identity.created = created;
+    if (path)
+        identity.path = path;
+}
+
+// Opens the process once, for termination, for the test of its end and for the reads that tell it apart from a later
+// process with its ID, and ends it only when it is the process the lookups read.
 ProcessInspector::KillOutcome ProcessInspector::Terminate(DWORD processId, int privileged)
 {
-    HANDLE process = openProcessFn(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
+    HANDLE process = openProcessFn(PROCESS_TERMINATE | SYNCHRONIZE | KillSource(*this).access, FALSE, processId);
     if (!process) {
         killError = GetLastError();
         return OutcomeOfRefusal(killError, privileged);
     }
-    KillOutcome outcome = kKilled;
-    if (!terminateProcessFn(process, kTerminateExitCode)) {
-        killError = GetLastError();
-        outcome = WaitForSingleObject(process, 0) == WAIT_OBJECT_0 ? kKillGone : kKillFailed;
-    }
+    const Sameness sameness = Identify(*this, process, processId);
+    const KillOutcome outcome = sameness == kSame ? End(process)
+                                                  : (sameness == kAnother ? kKillReused : kKillUnverified);
     CloseHandle(process);
     return outcome;
+}
+
+// Terminates the opened process. A process that has ended already refuses with access denied while a handle holds it.
+ProcessInspector::KillOutcome ProcessInspector::End(HANDLE process)
+{
+    if (terminateProcessFn(process, kTerminateExitCode))
+        return kKilled;
+    killError = GetLastError();
+    return WaitForSingleObject(process, 0) == WAIT_OBJECT_0 ? kKillGone : kKillFailed;
 }
 
 void ProcessInspector::BeginLookups()

@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 #include <psapi.h>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ProcessInspector {
@@ -20,13 +21,24 @@ public:
     using Process32Fn = decltype(&::Process32First);
     using OpenProcessFn = decltype(&::OpenProcess);
     using TerminateProcessFn = decltype(&::TerminateProcess);
+    using GetProcessTimesFn = decltype(&::GetProcessTimes);
 
     // Room for process IDs that a snapshot starts with; it doubles while EnumProcesses fills it, up to the limit.
     enum { kInitialSnapshot = 512, kSnapshotLimit = 1 << 20 };
 
     // What came of the last KillProcess: ended; gone already; refused for want of rights; refused although the debug
-    // privilege was on, which opens every process but a protected one; another failure; not in the snapshot.
-    enum KillOutcome { kKilled, kKillGone, kKillDenied, kKillProtected, kKillFailed, kKillUnlisted };
+    // privilege was on, which opens every process but a protected one; another failure; not in the snapshot; the ID
+    // now belongs to another process; nothing told the process apart from another that took its ID.
+    enum KillOutcome {
+        kKilled, kKillGone, kKillDenied, kKillProtected, kKillFailed, kKillUnlisted, kKillReused, kKillUnverified
+    };
+
+    // What the lookups of a batch read of a listed process, which tells it from a later process with its ID: when it
+    // started (0: not read) and the long path they named it by (empty: not read).
+    struct Identity {
+        ULONGLONG created = 0;
+        std::string path;
+    };
 
     // A process's image file name as the system's process list gives it.
     struct ImageName {
@@ -52,6 +64,9 @@ public:
     // Whether the ID is in the snapshot, the only processes that KillProcess opens.
     int IsListed(DWORD processId) const;
     void TakeImageNames();
+    // Keeps what a batch's lookup read of a listed process, from the handle it opened: its creation time and, where
+    // it named the process by a path, that path.
+    void KeepIdentity(DWORD processId, HANDLE process, const char* path);
     void ForgetImageNames();
     // Switches the debug privilege on for a batch of operations; inside it they leave it on, EndLookups turns it off.
     void BeginLookups();
@@ -74,12 +89,16 @@ public:
     int imageNamesTaken;
     int lookupBatch = 0;        // BeginLookups calls not yet ended
     int batchPrivilege = 0;     // whether the batch's switch turned the privilege on
-    // The system's process functions that KillProcess calls, in fields that tests replace.
+    // The identities the lookups of batches read since the last snapshot, by process ID.
+    std::unordered_map<DWORD, Identity> identities;
+    // The system's process functions that the lookups and KillProcess call, in fields that tests replace.
     OpenProcessFn openProcessFn = ::OpenProcess;
     TerminateProcessFn terminateProcessFn = ::TerminateProcess;
+    GetProcessTimesFn getProcessTimesFn = ::GetProcessTimes;
     KillOutcome killOutcome = kKillUnlisted;
     DWORD killError = 0;        // the system's code that stopped the last KillProcess, 0 when none did
 
 private:
     KillOutcome Terminate(DWORD processId, int privileged);
+    KillOutcome End(HANDLE process);
 };

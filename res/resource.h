@@ -40,6 +40,8 @@
 #define IDS_KILL_GONE         35
 #define IDS_KILL_NEEDS_ADMIN  36
 #define IDS_KILL_PROTECTED    37
+#define IDS_KILL_REUSED       39
+#define IDS_KILL_UNVERIFIED   40
 
 #define CMD_REFRESH           1
 #define CMD_SHOW_TCP          101

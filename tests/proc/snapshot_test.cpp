@@ -98,6 +98,9 @@ TEST_F(SnapshotTest, AProcessBeyondTheFirstBufferIsNamedAndCanBeEnded)
     PathResult path = PathOf(self);
     EXPECT_EQ(1, path.result);
     EXPECT_EQ(fake.modulePath, path.text);
+    inspector.BeginLookups();
+    PathOf(child.Id());
+    inspector.EndLookups();
     EXPECT_NE(0, inspector.KillProcess(child.Id()));
     DWORD exitCode = 0;
     EXPECT_TRUE(child.WaitForExit(5000, &exitCode));
