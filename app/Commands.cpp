@@ -80,6 +80,7 @@ const CauseReport<ProcessInspector::KillOutcome> kKillReports[] = {
     {ProcessInspector::kKillUnlisted, {IDS_KILL_UNLISTED, MB_ICONERROR}},
     {ProcessInspector::kKillReused, {IDS_KILL_REUSED, MB_ICONINFORMATION}},
     {ProcessInspector::kKillUnverified, {IDS_KILL_UNVERIFIED, MB_ICONERROR}},
+    {ProcessInspector::kKillEnding, {IDS_KILL_ENDING, MB_ICONINFORMATION}},
 };
 const Report kKillFailed = {IDS_KILL_FAILED, MB_ICONERROR};
 

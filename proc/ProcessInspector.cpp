@@ -238,6 +238,12 @@ Sameness Identify(const ProcessInspector& inspector, HANDLE process, DWORD proce
     return kCannotTell;
 }
 
+// Whether the process ends within the time.
+bool Ends(const ProcessInspector& inspector, HANDLE process, DWORD milliseconds)
+{
+    return inspector.waitForSingleObjectFn(process, milliseconds) == WAIT_OBJECT_0;
+}
+
 } // namespace
 
 ProcessInspector::ProcessInspector()
@@ -468,7 +474,7 @@ void ProcessInspector::KeepIdentity(DWORD processId, HANDLE process, const char*
         identity.path = path;
 }
 
-// Opens the process once, for termination, for the test of its end and for the reads that tell it apart from a later
+// Opens the process once, for termination, for the wait on its end and for the reads that tell it apart from a later
 // process with its ID, and ends it only when it is the process the lookups read.
 ProcessInspector::KillOutcome ProcessInspector::Terminate(DWORD processId, int privileged)
 {
@@ -478,19 +484,22 @@ ProcessInspector::KillOutcome ProcessInspector::Terminate(DWORD processId, int p
         return OutcomeOfRefusal(killError, privileged);
     }
     const Sameness sameness = Identify(*this, process, processId);
-    const KillOutcome outcome = sameness == kSame ? End(process)
+    const KillOutcome outcome = sameness == kSame ? EndAndWait(process)
                                                   : (sameness == kAnother ? kKillReused : kKillUnverified);
     CloseHandle(process);
     return outcome;
 }
 
-// Terminates the opened process. A process that has ended already refuses with access denied while a handle holds it.
-ProcessInspector::KillOutcome ProcessInspector::End(HANDLE process)
+// Terminates the opened process and waits a bounded time for its end. A process that is ending already refuses with
+// access denied, so that answer waits the same time: ended, it had gone; not, it is still ending.
+ProcessInspector::KillOutcome ProcessInspector::EndAndWait(HANDLE process)
 {
     if (terminateProcessFn(process, kTerminateExitCode))
-        return kKilled;
+        return Ends(*this, process, kEndingWaitMs) ? kKilled : kKillEnding;
     killError = GetLastError();
-    return WaitForSingleObject(process, 0) == WAIT_OBJECT_0 ? kKillGone : kKillFailed;
+    if (killError == ERROR_ACCESS_DENIED)
+        return Ends(*this, process, kEndingWaitMs) ? kKillGone : kKillEnding;
+    return Ends(*this, process, 0) ? kKillGone : kKillFailed;
 }
 
 void ProcessInspector::BeginLookups()

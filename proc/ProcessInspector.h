@@ -22,15 +22,22 @@ public:
     using OpenProcessFn = decltype(&::OpenProcess);
     using TerminateProcessFn = decltype(&::TerminateProcess);
     using GetProcessTimesFn = decltype(&::GetProcessTimes);
+    using WaitForSingleObjectFn = decltype(&::WaitForSingleObject);
 
     // Room for process IDs that a snapshot starts with; it doubles while EnumProcesses fills it, up to the limit.
     enum { kInitialSnapshot = 512, kSnapshotLimit = 1 << 20 };
 
+    // How long KillProcess waits on the process it terminated for its end: the system ends a process with I/O in
+    // flight only once that I/O is done.
+    enum { kEndingWaitMs = 2000 };
+
     // What came of the last KillProcess: ended; gone already; refused for want of rights; refused although the debug
     // privilege was on, which opens every process but a protected one; another failure; not in the snapshot; the ID
-    // now belongs to another process; nothing told the process apart from another that took its ID.
+    // now belongs to another process; nothing told the process apart from another that took its ID; still ending
+    // after the wait.
     enum KillOutcome {
-        kKilled, kKillGone, kKillDenied, kKillProtected, kKillFailed, kKillUnlisted, kKillReused, kKillUnverified
+        kKilled, kKillGone, kKillDenied, kKillProtected, kKillFailed, kKillUnlisted, kKillReused, kKillUnverified,
+        kKillEnding
     };
 
     // What the lookups of a batch read of a listed process, which tells it from a later process with its ID: when it
@@ -95,10 +102,11 @@ public:
     OpenProcessFn openProcessFn = ::OpenProcess;
     TerminateProcessFn terminateProcessFn = ::TerminateProcess;
     GetProcessTimesFn getProcessTimesFn = ::GetProcessTimes;
+    WaitForSingleObjectFn waitForSingleObjectFn = ::WaitForSingleObject;
     KillOutcome killOutcome = kKillUnlisted;
     DWORD killError = 0;        // the system's code that stopped the last KillProcess, 0 when none did
 
 private:
     KillOutcome Terminate(DWORD processId, int privileged);
-    KillOutcome End(HANDLE process);
+    KillOutcome EndAndWait(HANDLE process);
 };

@@ -42,6 +42,7 @@
 #define IDS_KILL_PROTECTED    37
 #define IDS_KILL_REUSED       39
 #define IDS_KILL_UNVERIFIED   40
+#define IDS_KILL_ENDING       41
 
 #define CMD_REFRESH           1
 #define CMD_SHOW_TCP          101

@@ -219,15 +219,17 @@ private:
 
 namespace {
 // What the faked kill answers: OpenProcess and TerminateProcess NO_ERROR where they succeed, else the code they fail
-// with; whether the process reports a later creation time than the refresh read, as a process that took the ID since
-// does.
+// with; whether the process ends within Kill's wait; whether it reports a later creation time than the refresh read,
+// as a process that took the ID since does.
 struct FakeTerminationAnswers {
     DWORD openError;
     DWORD terminateError;
+    bool ends;
     bool createdLater;
 };
 FakeTerminationAnswers fakeTermination;
 DWORD openedProcess = 0;
+bool processEnded = false;
 
 // Takes every TCP row of the process out of the tables, as when it has ended.
 void EndProcessRows(DWORD processId)
@@ -248,6 +250,7 @@ HANDLE WINAPI FakeOpenProcess(DWORD access, BOOL inherit, DWORD processId)
         return nullptr;
     }
     openedProcess = processId;
+    processEnded = false;
     return OpenProcess(access & ~PROCESS_TERMINATE, inherit, processId);
 }
 
@@ -259,15 +262,23 @@ BOOL WINAPI FakeGetProcessTimes(HANDLE process, FILETIME* created, FILETIME* exi
     return read;
 }
 
-// Ends the opened process by taking its rows out of the tables, unless a failure is due.
+// Starts the opened process's end, unless a failure is due; where it is to end, its rows leave the tables.
 BOOL WINAPI FakeTerminateProcess(HANDLE, UINT)
 {
+    processEnded = fakeTermination.ends;
+    if (processEnded)
+        EndProcessRows(openedProcess);
     if (fakeTermination.terminateError != NO_ERROR) {
         SetLastError(fakeTermination.terminateError);
         return FALSE;
     }
-    EndProcessRows(openedProcess);
     return TRUE;
+}
+
+// Answers at once whether the process has ended.
+DWORD WINAPI FakeWaitForSingleObject(HANDLE, DWORD)
+{
+    return processEnded ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 // Gives a field another value until the end of the scope.
@@ -428,7 +439,7 @@ TEST_F(CommandsTest, KillOfAProcessThatEndedWhileAskedSaysSoAndRefreshes)
 }
 
 // After Yes a kill says what stopped it, if anything: nothing when the process ended, an information box when it had
-// ended already (its ID perhaps taken by another program, which is left running), the want of
+// ended already (its ID perhaps taken by another program, which is left running) or is still ending, the want of
 // rights or a protected process for access denied, as the debug privilege tells, the system's words and the code for
 // any other failure; a list refresh follows in every case.
 TEST_F(CommandsTest, KillSaysWhatStoppedItAndRefreshes)
@@ -443,17 +454,21 @@ TEST_F(CommandsTest, KillSaysWhatStoppedItAndRefreshes)
     };
     const std::string self = std::to_string(GetCurrentProcessId());
     const KillCase cases[] = {
-        {"the process ends", {NO_ERROR, NO_ERROR, false}, true, nullptr, "", false},
-        {"the process had ended", {ERROR_INVALID_PARAMETER, NO_ERROR, false}, true, ExpectInformation,
+        {"the process ends", {NO_ERROR, NO_ERROR, true, false}, true, nullptr, "", false},
+        {"the process had ended", {ERROR_INVALID_PARAMETER, NO_ERROR, true, false}, true, ExpectInformation,
          "Process ID " + self + " has already ended.", false},
-        {"the ID belongs to a program started since", {NO_ERROR, NO_ERROR, true}, true, ExpectInformation,
+        {"the ID belongs to a program started since", {NO_ERROR, NO_ERROR, true, true}, true, ExpectInformation,
          "Process ID " + self + " has already ended: the ID now belongs to another program, which was left running.",
          true},
-        {"access denied without the debug privilege", {ERROR_ACCESS_DENIED, NO_ERROR, false}, false, ExpectError,
+        {"the process is still ending after the wait", {NO_ERROR, NO_ERROR, false, false}, true, ExpectInformation,
+         "Process ID " + self + " is ending, and the list may show it until Windows has ended it.", true},
+        {"access denied while it was ending, then ended", {NO_ERROR, ERROR_ACCESS_DENIED, true, false}, true,
+         ExpectInformation, "Process ID " + self + " has already ended.", false},
+        {"access denied without the debug privilege", {ERROR_ACCESS_DENIED, NO_ERROR, true, false}, false, ExpectError,
          "Ending process ID " + self + " needs administrator rights. Run Quorl as administrator.", true},
-        {"access denied with the debug privilege on", {ERROR_ACCESS_DENIED, NO_ERROR, false}, true, ExpectError,
+        {"access denied with the debug privilege on", {ERROR_ACCESS_DENIED, NO_ERROR, true, false}, true, ExpectError,
          "Process ID " + self + " is protected: Windows does not let any program end it.", true},
-        {"the process refuses to end for another reason", {NO_ERROR, ERROR_INVALID_HANDLE, false}, true,
+        {"the process refuses to end for another reason", {NO_ERROR, ERROR_INVALID_HANDLE, false, false}, true,
          ExpectError, "Failed to terminate process ID " + self + ": " + ErrorText(ERROR_INVALID_HANDLE) + " (error 6)",
          true},
     };
@@ -463,6 +478,8 @@ TEST_F(CommandsTest, KillSaysWhatStoppedItAndRefreshes)
     Replaced<ProcessInspector::OpenProcessFn> open(app.processes.openProcessFn, FakeOpenProcess);
     Replaced<ProcessInspector::GetProcessTimesFn> times(app.processes.getProcessTimesFn, FakeGetProcessTimes);
     Replaced<ProcessInspector::TerminateProcessFn> terminate(app.processes.terminateProcessFn, FakeTerminateProcess);
+    Replaced<ProcessInspector::WaitForSingleObjectFn> wait(app.processes.waitForSingleObjectFn,
+                                                           FakeWaitForSingleObject);
     OpenWindow();
     WORD newPort = 7400;
     for (const KillCase& kill : cases) {

@@ -7,18 +7,22 @@ const ULONGLONG kStarted = 0x01DB0000AAAA0000ull;     // the creation time the l
 const ULONGLONG kStartedLater = 0x01DB0000BBBB0000ull;
 const char kPath[] = "C:\\no such folder\\module.exe";
 
-// What the faked OpenProcess, GetProcessTimes and TerminateProcess answer, and what they were asked.
+// What the faked OpenProcess, GetProcessTimes, TerminateProcess and WaitForSingleObject answer, and what they were
+// asked.
 struct FakeKill {
     DWORD openError = NO_ERROR;         // OpenProcess fails with this code; NO_ERROR: it opens
     bool exited = false;                // the opened process has ended already
     ULONGLONG created = kStarted;       // its creation time; 0: GetProcessTimes fails
-    DWORD terminateError = NO_ERROR;    // TerminateProcess fails with this code; NO_ERROR: it ends the process
+    DWORD terminateError = NO_ERROR;    // TerminateProcess fails with this code; NO_ERROR: the process starts ending
+    bool endsWithinWait = true;         // the process ends within a wait of the bounded time
     int opens = 0;
     DWORD access = 0;
     DWORD openedId = 0;
     UINT exitCode = 0;
     HANDLE handle = nullptr;            // the handle of the last open: an event, signalled once the process has ended
     HANDLE terminated = nullptr;        // the handle TerminateProcess was given
+    std::vector<DWORD> waits;           // the time each wait was given
+    bool waitedOnOpenedHandle = true;
 };
 FakeKill fakeKill;
 
@@ -55,6 +59,16 @@ BOOL WINAPI FakeTerminateProcess(HANDLE process, UINT exitCode)
     return FALSE;
 }
 
+// Waits no time: a wait of the bounded time sees the process end where it is to end within it.
+DWORD WINAPI FakeWaitForSingleObject(HANDLE handle, DWORD milliseconds)
+{
+    fakeKill.waits.push_back(milliseconds);
+    fakeKill.waitedOnOpenedHandle = fakeKill.waitedOnOpenedHandle && handle == fakeKill.handle;
+    if (milliseconds >= ProcessInspector::kEndingWaitMs && fakeKill.endsWithinWait)
+        SetEvent(handle);
+    return WaitForSingleObject(handle, 0);
+}
+
 bool HandleOpen(HANDLE handle)
 {
     DWORD flags = 0;
@@ -62,6 +76,7 @@ bool HandleOpen(HANDLE handle)
 }
 
 const DWORD kListed = 0x4400;
+const DWORD kEnding = ProcessInspector::kEndingWaitMs;
 }
 
 class KillTest : public FakePsapiFixture {
@@ -74,6 +89,7 @@ protected:
         inspector.openProcessFn = FakeOpenProcess;
         inspector.getProcessTimesFn = FakeGetProcessTimes;
         inspector.terminateProcessFn = FakeTerminateProcess;
+        inspector.waitForSingleObjectFn = FakeWaitForSingleObject;
         TakeSnapshot({4, kListed, 8});
         LookUpInABatch();
     }
@@ -100,21 +116,22 @@ protected:
     }
 
     // Checks what every kill that opened the process must do: one open of the listed ID with the access it needs,
-    // the termination on that handle, and the handle closed.
+    // the wait and the termination on that handle, and the handle closed.
     void ExpectOneOpenClosed(bool terminated)
     {
         EXPECT_EQ(1, fakeKill.opens);
         EXPECT_EQ(kListed, fakeKill.openedId);
         EXPECT_EQ(static_cast<DWORD>(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ),
-                  fakeKill.access) << "termination, the test of its end, and the queries that tell the process apart";
+                  fakeKill.access) << "termination, its wait, and the queries that tell the process apart";
         EXPECT_EQ(terminated ? fakeKill.handle : nullptr, fakeKill.terminated);
         EXPECT_EQ(terminated ? 0xDEADu : 0u, fakeKill.exitCode);
+        EXPECT_TRUE(fakeKill.waitedOnOpenedHandle);
         EXPECT_TRUE(!fakeKill.handle || !HandleOpen(fakeKill.handle)) << "the process handle is closed";
     }
 };
 
 // Only the answers of the system decide the outcome: the debug privilege turns an access denied into a protected
-// process, and an ended process shows in its handle.
+// process, an ended process shows in its handle, and a process refuses to end with access denied while it is ending.
 TEST_F(KillTest, TellsWhatStoppedTheKillFromTheSystemsAnswers)
 {
     struct Case {
@@ -122,27 +139,36 @@ TEST_F(KillTest, TellsWhatStoppedTheKillFromTheSystemsAnswers)
         DWORD openError;
         bool exited;
         DWORD terminateError;
+        bool endsWithinWait;
         bool privileged;
         int answer;
         ProcessInspector::KillOutcome outcome;
         DWORD killError;
+        std::vector<DWORD> waits;
     };
     const Case cases[] = {
-        {"the process ends", NO_ERROR, false, NO_ERROR, false, 1, ProcessInspector::kKilled, NO_ERROR},
-        {"no process has the ID any more", ERROR_INVALID_PARAMETER, false, NO_ERROR, false, 0,
-         ProcessInspector::kKillGone, ERROR_INVALID_PARAMETER},
-        {"the process ended after it was opened", NO_ERROR, true, ERROR_ACCESS_DENIED, false, 0,
-         ProcessInspector::kKillGone, ERROR_ACCESS_DENIED},
-        {"access denied without the debug privilege", ERROR_ACCESS_DENIED, false, NO_ERROR, false, 0,
-         ProcessInspector::kKillDenied, ERROR_ACCESS_DENIED},
-        {"access denied with the debug privilege on", ERROR_ACCESS_DENIED, false, NO_ERROR, true, 0,
-         ProcessInspector::kKillProtected, ERROR_ACCESS_DENIED},
-        {"the ID gone with the debug privilege on", ERROR_INVALID_PARAMETER, false, NO_ERROR, true, 0,
-         ProcessInspector::kKillGone, ERROR_INVALID_PARAMETER},
-        {"the open fails for another reason", ERROR_NOT_ENOUGH_MEMORY, false, NO_ERROR, true, 0,
-         ProcessInspector::kKillFailed, ERROR_NOT_ENOUGH_MEMORY},
-        {"a running process refuses to end", NO_ERROR, false, ERROR_ACCESS_DENIED, false, 0,
-         ProcessInspector::kKillFailed, ERROR_ACCESS_DENIED},
+        {"the process ends within the wait", NO_ERROR, false, NO_ERROR, true, false, 1, ProcessInspector::kKilled,
+         NO_ERROR, {kEnding}},
+        {"the process is still ending after the wait", NO_ERROR, false, NO_ERROR, false, false, 0,
+         ProcessInspector::kKillEnding, NO_ERROR, {kEnding}},
+        {"no process has the ID any more", ERROR_INVALID_PARAMETER, false, NO_ERROR, true, false, 0,
+         ProcessInspector::kKillGone, ERROR_INVALID_PARAMETER, {}},
+        {"the process ended after it was opened", NO_ERROR, true, ERROR_ACCESS_DENIED, false, false, 0,
+         ProcessInspector::kKillGone, ERROR_ACCESS_DENIED, {kEnding}},
+        {"access denied while it was ending, then ended", NO_ERROR, false, ERROR_ACCESS_DENIED, true, false, 0,
+         ProcessInspector::kKillGone, ERROR_ACCESS_DENIED, {kEnding}},
+        {"access denied while it was ending, still ending after the wait", NO_ERROR, false, ERROR_ACCESS_DENIED, false,
+         false, 0, ProcessInspector::kKillEnding, ERROR_ACCESS_DENIED, {kEnding}},
+        {"access denied without the debug privilege", ERROR_ACCESS_DENIED, false, NO_ERROR, true, false, 0,
+         ProcessInspector::kKillDenied, ERROR_ACCESS_DENIED, {}},
+        {"access denied with the debug privilege on", ERROR_ACCESS_DENIED, false, NO_ERROR, true, true, 0,
+         ProcessInspector::kKillProtected, ERROR_ACCESS_DENIED, {}},
+        {"the ID gone with the debug privilege on", ERROR_INVALID_PARAMETER, false, NO_ERROR, true, true, 0,
+         ProcessInspector::kKillGone, ERROR_INVALID_PARAMETER, {}},
+        {"the open fails for another reason", ERROR_NOT_ENOUGH_MEMORY, false, NO_ERROR, true, true, 0,
+         ProcessInspector::kKillFailed, ERROR_NOT_ENOUGH_MEMORY, {}},
+        {"a running process refuses to end for another reason", NO_ERROR, false, ERROR_INVALID_HANDLE, true, false, 0,
+         ProcessInspector::kKillFailed, ERROR_INVALID_HANDLE, {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,10 +177,12 @@ TEST_F(KillTest, TellsWhatStoppedTheKillFromTheSystemsAnswers)
         fakeKill.openError = c.openError;
         fakeKill.exited = c.exited;
         fakeKill.terminateError = c.terminateError;
+        fakeKill.endsWithinWait = c.endsWithinWait;
         inspector.killError = 1;
         EXPECT_EQ(c.answer, inspector.KillProcess(kListed));
         EXPECT_EQ(c.outcome, inspector.killOutcome);
         EXPECT_EQ(c.killError, inspector.killError);
+        EXPECT_EQ(c.waits, fakeKill.waits);
         ExpectOneOpenClosed(c.openError == NO_ERROR);
     }
 }

@@ -163,6 +163,7 @@ TEST_F(LiveInspectorTest, AChildIsKilledOnlyOnceASnapshotListsIt)
     inspector.RefreshProcessList();
     LookUpAsARefresh(child.Id());
     EXPECT_NE(0, inspector.KillProcess(child.Id()));
+    EXPECT_FALSE(ChildRunning()) << "the kill waits for the end";
     DWORD exitCode = 0;
     ASSERT_TRUE(child.WaitForExit(5000, &exitCode));
     EXPECT_EQ(kKilledExitCode, exitCode);
