@@ -27,6 +27,12 @@ void ConsoleSnapshot::ReadTables(int protocol, int asked, int (NetTableSource::*
     unreadError[protocol] = unread[protocol] ? readError : 0;
 }
 
+// A table has been read since the process list: a process that it names may have started after the list.
+void ConsoleSnapshot::OnTableSize(DWORD)
+{
+    processes.NoteTableRead();
+}
+
 void ConsoleSnapshot::OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort,
                                  DWORD processId, DWORD state)
 {

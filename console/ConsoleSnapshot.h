@@ -18,6 +18,7 @@ public:
     // Whether a protocol's rows came from its plain table, so that none names its owner.
     int WithoutOwners(int protocol) const { return (outcome[protocol] & kTablesWithoutOwners) != 0; }
 
+    void OnTableSize(DWORD entryCount) override;
     void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort, DWORD processId,
                     DWORD state) override;
     void OnUdpEntry(DWORD localAddress, DWORD localPort, DWORD processId) override;

@@ -348,12 +348,29 @@ int ProcessInspector::SetDebugPrivilege(HANDLE token, int enable)
     return GetLastError() == ERROR_SUCCESS;
 }
 
-// Takes a new snapshot of the process IDs, in a buffer that grows until the system leaves part of it unfilled, and
-// forgets the identities read under the previous one; a failing enumeration keeps the previous snapshot.
+// Takes a new snapshot of the process IDs and forgets the identities read under the previous one; a failing
+// enumeration keeps the previous snapshot.
 DWORD ProcessInspector::RefreshProcessList()
 {
+    if (ReadProcessList())
+        identities.clear();
+    return processCount;
+}
+
+// A table has been read since the process list, so the processes it names may have started after the list was read;
+// it matters to the lookups of a batch only.
+void ProcessInspector::NoteTableRead()
+{
+    tableReadSinceList = lookupBatch > 0;
+}
+
+// Reads the process IDs into the snapshot, in a buffer that grows until the system leaves part of it unfilled;
+// answers whether the system listed them, for a failing enumeration keeps the previous snapshot.
+int ProcessInspector::ReadProcessList()
+{
     if (!IsReady())
-        return processCount;
+        return 0;
+    tableReadSinceList = 0;
     SetDebugPrivilege(threadToken, 1);
     std::vector<DWORD> ids(kInitialSnapshot);
     DWORD bytesReturned = 0;
@@ -370,10 +387,17 @@ DWORD ProcessInspector::RefreshProcessList()
         processIds.swap(ids);
         processCount = static_cast<DWORD>(processIds.size());
         ForgetImageNames();
-        identities.clear();
     }
     SetDebugPrivilege(threadToken, 0);
-    return processCount;
+    return listed;
+}
+
+// Reads the process list once more where a table read since names an ID missing from it, once for each such table.
+// Only inside a batch: a command's lookup never changes the snapshot that the rows were named from.
+void ProcessInspector::ListLateProcess(DWORD processId)
+{
+    if (tableReadSinceList && !IsListed(processId))
+        ReadProcessList();
 }
 
 // Reads the system's process list, where the system offers it, once until ForgetImageNames.
@@ -405,7 +429,8 @@ void ProcessInspector::ForgetImageNames()
 // Writes the long path of a snapshot process's executable (from the image query where the system has it, else from the
 // module query), or the fixed name of the idle or system process, or else the image file name that the system's
 // process list gives a snapshot process; 0 with the empty text when there is none of these. A file that is given
-// receives the short path that the queries found for the executable, else the same text as the buffer.
+// receives the short path that the queries found for the executable, else the same text as the buffer. In a batch, an
+// ID missing from the snapshot that a table read since names has the list read once more first.
 int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size, char* file)
 {
     if (size > 0) {
@@ -415,6 +440,7 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size, ch
     }
     if (!IsReady())
         return 0;
+    ListLateProcess(processId);
     SetDebugPrivilege(threadToken, 1);
     int named = 0;
     bool listed = false;
@@ -514,5 +540,6 @@ void ProcessInspector::EndLookups()
     if (lookupBatch > 0 && --lookupBatch == 0) {
         SetDebugPrivilege(threadToken, 0);
         ForgetImageNames();
+        tableReadSinceList = 0;
     }
 }

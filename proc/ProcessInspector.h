@@ -64,6 +64,9 @@ public:
     HANDLE AcquireThreadToken();
     int SetDebugPrivilege(HANDLE token, int enable);
     DWORD RefreshProcessList();
+    // A table has been read since the process list: in a batch of lookups, the first lookup of an ID missing from the
+    // list reads it once more, so that a process started between the list and the table is named.
+    void NoteTableRead();
     // With file (size characters as well), also writes the path under which the file operations find the executable:
     // the path itself, or its file's short path where the path names no file (a folder the code page cannot spell).
     int GetProcessPath(DWORD processId, char* buffer, int size, char* file = nullptr);
@@ -95,6 +98,7 @@ public:
     std::vector<ImageName> imageNames;  // the system's process list, read at most once per batch of lookups
     int imageNamesTaken;
     int lookupBatch = 0;        // BeginLookups calls not yet ended
+    int tableReadSinceList = 0; // NoteTableRead came after the last read of the list
     int batchPrivilege = 0;     // whether the batch's switch turned the privilege on
     // The identities the lookups of batches read since the last snapshot, by process ID.
     std::unordered_map<DWORD, Identity> identities;
@@ -107,6 +111,8 @@ public:
     DWORD killError = 0;        // the system's code that stopped the last KillProcess, 0 when none did
 
 private:
+    int ReadProcessList();
+    void ListLateProcess(DWORD processId);
     KillOutcome Terminate(DWORD processId, int privileged);
     KillOutcome EndAndWait(HANDLE process);
 };

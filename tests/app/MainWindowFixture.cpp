@@ -145,8 +145,11 @@ DWORD WINAPI FakeSetTcpEntry(PMIB_TCPROW row)
 
 BOOL WINAPI FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned)
 {
-    DWORD count = static_cast<DWORD>(std::min<size_t>(fakeSystem.processIds.size(), bytes / sizeof(DWORD)));
-    std::memcpy(ids, fakeSystem.processIds.data(), count * sizeof(DWORD));
+    std::vector<DWORD> listed = fakeSystem.processIds;
+    if (fakeSystem.processListReads++ > 0)
+        listed.insert(listed.end(), fakeSystem.startedLater.begin(), fakeSystem.startedLater.end());
+    DWORD count = static_cast<DWORD>(std::min<size_t>(listed.size(), bytes / sizeof(DWORD)));
+    std::memcpy(ids, listed.data(), count * sizeof(DWORD));
     *bytesReturned = count * sizeof(DWORD);
     return TRUE;
 }

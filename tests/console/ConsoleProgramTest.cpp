@@ -167,6 +167,21 @@ TEST_F(ConsoleProgramTest, PathNamesEachOwnerByItsFullPathInPlaceOfItsFileName)
     }
 }
 
+TEST_F(ConsoleProgramTest, AProgramStartedAfterTheProcessListIsNamedThroughOneMoreReadOfIt)
+{
+    tables.tcp = {Tcp(MIB_TCP_STATE_ESTAB, Octets(10, 0, 0, 2), 1049, Octets(10, 0, 0, 5), 110, self)};
+    tables.udp = {Udp(Octets(0, 0, 0, 0), 500, self)};
+    fake.processIds = {0, 4};
+    fake.startedLater = {self};
+    ASSERT_EQ(ConsoleProgram::kSucceeded, Run({"-p"}));
+    ClipboardListing listing;
+    ASSERT_EQ("", listing.Parse(output));
+    ASSERT_EQ(2u, listing.Lines().size());
+    for (const CopiedLine& line : listing.Lines())
+        EXPECT_EQ(fake.modulePath, line.name);
+    EXPECT_EQ(2, fake.enumCalls) << "one more read, for the first table that names it";
+}
+
 namespace {
 struct CsvCase {
     const char* name;

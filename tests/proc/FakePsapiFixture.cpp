@@ -96,8 +96,11 @@ BOOL WINAPI FakePsapiFixture::FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* 
         *bytesReturned = bytes;
         return TRUE;
     }
-    DWORD copied = std::min<DWORD>(bytes, static_cast<DWORD>(fake.processIds.size() * sizeof(DWORD)));
-    std::memcpy(ids, fake.processIds.data(), copied);
+    std::vector<DWORD> listed = fake.processIds;
+    if (fake.enumCalls > 1)
+        listed.insert(listed.end(), fake.startedLater.begin(), fake.startedLater.end());
+    DWORD copied = std::min<DWORD>(bytes, static_cast<DWORD>(listed.size() * sizeof(DWORD)));
+    std::memcpy(ids, listed.data(), copied);
     *bytesReturned = copied;
     return TRUE;
 }

@@ -12,6 +12,7 @@ protected:
     // What the fakes answer and what they were asked; fresh for every test.
     struct FakeState {
         std::vector<DWORD> processIds;   // what EnumProcesses reports
+        std::vector<DWORD> startedLater; // what it reports besides from its second call on
         int enumFailsAfter = -1;         // calls that succeed before every further one fails; -1: none fails
         bool fillsEveryBuffer = false;   // reports a full buffer however large it is
         DWORD enumBytesGiven = 0;
