@@ -120,6 +120,20 @@ struct PathSource {
 const PathSource kImageSource = {PROCESS_QUERY_LIMITED_INFORMATION, ImagePath, WideImagePath};
 const PathSource kModuleSource = {PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, ModulePath, WideModulePath};
 
+// Converts wide text into the ANSI code page, into a buffer of MAX_PATH characters; 0 where it does not fit or the code page
+// has no character for one of its own. UTF-8 (65001) has every character and refuses the best-fit flag and the
+// stand-in report, so it is asked without them.
+int SpellInCodePage(const ProcessInspector& inspector, const wchar_t* text, char* buffer)
+{
+    const UINT codePage = inspector.ansiCodePage;
+    if (codePage == CP_UTF8)
+        return inspector.wideCharToMultiByteFn(codePage, 0, text, -1, buffer, MAX_PATH, nullptr, nullptr);
+    BOOL standIn = FALSE;
+    int converted = inspector.wideCharToMultiByteFn(codePage, WC_NO_BEST_FIT_CHARS, text, -1, buffer, MAX_PATH,
+                                                    nullptr, &standIn);
+    return standIn ? 0 : converted;
+}
+
 // Writes into file the short path of the executable, from the source's wide path, where the ANSI code page spells it
 // without a stand-in character; 0 when the wide query fails, the file has no short path, or the code page cannot
 // spell that either (short names switched off give the long path back).
@@ -133,9 +147,8 @@ int CopyShortPath(const ProcessInspector& inspector, const PathSource& source, H
     if (length == 0 || length >= MAX_PATH)
         return 0;
     char ansi[MAX_PATH];
-    BOOL standIn = FALSE;
-    int converted = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortPath, -1, ansi, MAX_PATH, nullptr, &standIn);
-    if (converted == 0 || standIn || converted > size)
+    int converted = SpellInCodePage(inspector, shortPath, ansi);
+    if (converted == 0 || converted > size)
         return 0;
     lstrcpynA(file, ansi, size);
     return 1;

@@ -23,6 +23,7 @@ public:
     using TerminateProcessFn = decltype(&::TerminateProcess);
     using GetProcessTimesFn = decltype(&::GetProcessTimes);
     using WaitForSingleObjectFn = decltype(&::WaitForSingleObject);
+    using WideCharToMultiByteFn = decltype(&::WideCharToMultiByte);
 
     // Room for process IDs that a snapshot starts with; it doubles while EnumProcesses fills it, up to the limit.
     enum { kInitialSnapshot = 512, kSnapshotLimit = 1 << 20 };
@@ -93,6 +94,10 @@ public:
     Process32Fn process32FirstFn;
     Process32Fn process32NextFn;
     HANDLE threadToken;
+    // The code page of the ANSI functions, which the short path is converted into, and the conversion, in fields that
+    // tests replace.
+    UINT ansiCodePage = GetACP();
+    WideCharToMultiByteFn wideCharToMultiByteFn = ::WideCharToMultiByte;
     std::vector<DWORD> processIds;
     DWORD processCount;
     std::vector<ImageName> imageNames;  // the system's process list, read at most once per batch of lookups

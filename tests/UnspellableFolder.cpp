@@ -51,9 +51,12 @@ std::string UnspellableFolder::Ansi(const std::wstring& text)
     return ansi;
 }
 
+// UTF-8 (65001) spells every character, and refuses the best-fit flag and the stand-in report.
 bool UnspellableFolder::Spellable(const std::wstring& text)
 {
+    const bool utf8 = GetACP() == CP_UTF8;
     BOOL standIn = FALSE;
-    int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &standIn);
+    int length = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr,
+                                     utf8 ? nullptr : &standIn);
     return length > 0 && !standIn;
 }
