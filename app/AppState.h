@@ -26,7 +26,7 @@ struct AppState {
     HIMAGELIST toolbarImages;
     RECT lastWindowRect;
     int comStarted;     // start-up joined COM on this thread, so shut-down leaves it
-    int tableIncomplete[2];   // by protocol: the last refresh could not read that table whole
+    int tablesRead[2];  // by protocol: how the last refresh read its tables, as NetTableSource's kTables flags
     // Constructed in this order before WinMain runs, destroyed in reverse after it returns.
     ConnectionCollector collector;
     ProcessInspector processes;

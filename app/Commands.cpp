@@ -62,9 +62,11 @@ void ShowReport(HWND window, const Report& report, Arguments... arguments)
 }
 
 // What a close that deleted nothing says, by the code the system refused it with; no code: no row matched, so the
-// connection had gone. Many versions refuse a program without administrator rights with 317 in place of 5.
+// connection had gone, as it had when the deletion found none (ERROR_NOT_FOUND). Many versions refuse a program
+// without administrator rights with 317 in place of 5.
 const CauseReport<DWORD> kCloseRefusals[] = {
     {NO_ERROR, {IDS_CLOSE_GONE, MB_ICONINFORMATION}},
+    {ERROR_NOT_FOUND, {IDS_CLOSE_GONE, MB_ICONINFORMATION}},
     {ERROR_ACCESS_DENIED, {IDS_CLOSE_NEEDS_ADMIN, MB_ICONERROR}},
     {ERROR_MR_MID_NOT_FOUND, {IDS_CLOSE_NEEDS_ADMIN, MB_ICONERROR}},
 };

@@ -82,14 +82,21 @@ const UINT kRowCommands[] = {CMD_KILL_PROCESS, CMD_PROPERTIES, CMD_COPY_LINE};
 
 char sharedText[MAX_PATH];
 
-// What the caption says of a protocol whose tables the last refresh could not read whole.
-struct IncompleteNotice {
+// What the caption says of a protocol whose tables the last refresh read as the flags tell, within the mask: rows may
+// be missing where no table was read whole, and owners are missing where the rows came from the plain table.
+struct TableNotice {
     int protocol;
+    int mask;
+    int flags;
     UINT textId;
 };
-const IncompleteNotice kIncompleteNotices[] = {
-    {kProtocolTcp, IDS_TCP_INCOMPLETE},
-    {kProtocolUdp, IDS_UDP_INCOMPLETE},
+const int kReadOrFailed = NetTableSource::kTablesRead | NetTableSource::kTablesFailed;
+const int kWithoutOwners = NetTableSource::kTablesWithoutOwners;
+const TableNotice kTableNotices[] = {
+    {kProtocolTcp, kReadOrFailed, NetTableSource::kTablesFailed, IDS_TCP_INCOMPLETE},
+    {kProtocolTcp, kWithoutOwners, kWithoutOwners, IDS_TCP_OWNERS_MISSING},
+    {kProtocolUdp, kReadOrFailed, NetTableSource::kTablesFailed, IDS_UDP_INCOMPLETE},
+    {kProtocolUdp, kWithoutOwners, kWithoutOwners, IDS_UDP_OWNERS_MISSING},
 };
 
 void InitConnectionList()
@@ -232,13 +239,14 @@ void UpdateRowCommandStates()
                   record && record->protocol == kProtocolTcp && record->tcpState == MIB_TCP_STATE_ESTAB);
 }
 
-// "Quorl 1.00  --  author  --  web address", with a notice after the title for each incomplete table.
+// "Quorl 1.00  --  author  --  web address", with a notice after the title for each table incomplete or read without
+// its owners.
 void UpdateCaption()
 {
     char caption[512];
     lstrcpynA(caption, kAppTitle, sizeof(caption));
-    for (const IncompleteNotice& notice : kIncompleteNotices) {
-        if (app.tableIncomplete[notice.protocol])
+    for (const TableNotice& notice : kTableNotices) {
+        if ((app.tablesRead[notice.protocol] & notice.mask) == notice.flags)
             wsprintfA(caption + lstrlenA(caption), "%s%s", kCaptionSeparator,
                       LoadResourceText(notice.textId, nullptr, 0));
     }

@@ -52,16 +52,14 @@ RememberedRow BeginRefresh()
     return remembered;
 }
 
-// Reads each shown protocol's tables, the plain one whenever the owner table reported no entry, and notes each
-// protocol where a table could not be read whole, so that rows are missing or shown without their owners. The owners'
-// lookups run as one batch.
+// Reads each shown protocol's tables, the plain one whenever the owner table reported no entry, and notes for each
+// protocol how that went: whether rows may be missing or came without their owners. The owners' lookups run as one
+// batch.
 void CollectConnections()
 {
     app.processes.BeginLookups();
-    for (const ProtocolTables& tables : kProtocolTables) {
-        const int outcome = app.*tables.shown ? (app.collector.*tables.enumerate)() : 0;
-        app.tableIncomplete[tables.protocol] = (outcome & NetTableSource::kTablesFailed) != 0;
-    }
+    for (const ProtocolTables& tables : kProtocolTables)
+        app.tablesRead[tables.protocol] = app.*tables.shown ? (app.collector.*tables.enumerate)() : 0;
     app.processes.EndLookups();
 }
 
@@ -85,7 +83,7 @@ void ReselectConnection(const RememberedRow& remembered)
 }
 
 // Redraws the list with the current row in view, brings the commands that need a row up to date and says in the
-// caption which tables were incomplete.
+// caption which tables were incomplete or without owners.
 void EndRefresh()
 {
     SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);

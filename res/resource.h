@@ -32,6 +32,8 @@
 #define IDS_TCP_INCOMPLETE    17
 #define IDS_UDP_INCOMPLETE    18
 #define IDS_CLOSE_UNREAD      19
+#define IDS_TCP_OWNERS_MISSING 42
+#define IDS_UDP_OWNERS_MISSING 43
 
 // What stopped a close or a kill, and the words for a system error code that has none of its own.
 #define IDS_ERROR_NO_TEXT     32

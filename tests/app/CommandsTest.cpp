@@ -559,7 +559,7 @@ TEST_F(CommandsTest, CloseAsksWithBothEndpointsAndDeletesOnlyThatEstablishedConn
 }
 
 // After Yes a close says what stopped it, if anything: nothing when the connection closed, an information box when it
-// had gone already, the want of rights for 5 and 317, the system's words and the code for any other refusal; a list
+// had gone already (no row matched, or the deletion found none), the want of rights for 5 and 317, the system's words and the code for any other refusal; a list
 // refresh follows in every case.
 TEST_F(CommandsTest, CloseSaysWhatStoppedItAndRefreshes)
 {
@@ -578,6 +578,8 @@ TEST_F(CommandsTest, CloseSaysWhatStoppedItAndRefreshes)
         {"the connection is closed", NO_ERROR, NO_ERROR, false, 1, nullptr, "", false},
         {"the connection ended before the answer", NO_ERROR, NO_ERROR, true, 0, ExpectInformation,
          "The connection has already closed.", false},
+        {"the connection ended between the table read and the deletion", ERROR_NOT_FOUND, NO_ERROR, false, 1,
+         ExpectInformation, "The connection has already closed.", false},
         {"the system refuses for want of rights", ERROR_ACCESS_DENIED, NO_ERROR, false, 1, ExpectError, kNeedsRights,
          true},
         {"the system refuses with 317, as many versions do", ERROR_MR_MID_NOT_FOUND, NO_ERROR, false, 1, ExpectError,

@@ -129,18 +129,20 @@ bool SameEndpoint(const FakeTcpRow& row, const MIB_TCPROW& plain)
            row.remoteAddress == plain.dwRemoteAddr && htons(row.remotePort) == plain.dwRemotePort;
 }
 
-// Records the row; where the deletion succeeds, takes its connection out of both TCP tables, as the system does.
+// Records the row; where the deletion succeeds, takes its connection out of both TCP tables, as the system does, and
+// where it finds no connection (ERROR_NOT_FOUND), the connection has left them on its own.
 DWORD WINAPI FakeSetTcpEntry(PMIB_TCPROW row)
 {
     fakeSystem.deletedRows.push_back(*row);
-    if (fakeSystem.setTcpEntryResult != NO_ERROR)
-        return fakeSystem.setTcpEntryResult;
+    const DWORD result = fakeSystem.setTcpEntryResult;
+    if (result != NO_ERROR && result != ERROR_NOT_FOUND)
+        return result;
     for (std::vector<FakeTcpRow>* table : {&fakeSystem.ownerTcp, &fakeSystem.plainTcp}) {
         table->erase(std::remove_if(table->begin(), table->end(),
                                     [row](const FakeTcpRow& listed) { return SameEndpoint(listed, *row); }),
                      table->end());
     }
-    return NO_ERROR;
+    return result;
 }
 
 BOOL WINAPI FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned)

@@ -25,6 +25,19 @@ std::string OwnId()
 {
     return std::to_string(GetCurrentProcessId());
 }
+
+// The main window's caption with the notices given between the title and the author.
+std::string CaptionWith(const std::string& notices)
+{
+    return "Quorl 1.00" + notices + "  --  " + QUORL_AUTHOR + "  --  " + QUORL_WEB_ADDRESS;
+}
+
+std::string Caption(HWND window)
+{
+    char caption[512] = "";
+    GetWindowTextA(window, caption, sizeof(caption));
+    return caption;
+}
 }
 
 TEST_F(RefreshCycleTest, FirstRefreshIndexesTcpRecordsFirstShowsUdpRowsFirstAndSelectsRowZero)
@@ -126,7 +139,8 @@ TEST_F(RefreshCycleTest, AnEmptyOwnerTableFallsBackToThePlainTableOfThatProtocol
 }
 
 // A table that cannot be read whole (it fails, or keeps outgrowing every fetch) shows what was read, and the caption
-// says so until a refresh reads it again.
+// says that rows may be missing, or, where the plain table served, that their owners are, until a refresh reads it
+// again.
 TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
 {
     struct Case {
@@ -140,7 +154,9 @@ TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
     const Case cases[] = {
         {"every table read", NO_ERROR, NO_ERROR, NO_ERROR, NO_ERROR, {"1002", "1001"}, {own, own}, ""},
         {"TCP owners still growing: plain rows", ERROR_INSUFFICIENT_BUFFER, NO_ERROR, NO_ERROR, NO_ERROR,
-         {"1002", "2001"}, {own, "-"}, "  --  TCP table incomplete"},
+         {"1002", "2001"}, {own, "-"}, "  --  TCP owners missing"},
+        {"both owner tables failing: plain rows", ERROR_NOT_SUPPORTED, NO_ERROR, ERROR_NOT_SUPPORTED, NO_ERROR,
+         {"2002", "2001"}, {"-", "-"}, "  --  TCP owners missing  --  UDP owners missing"},
         {"no TCP table at all", ERROR_NOT_SUPPORTED, ERROR_INSUFFICIENT_BUFFER, NO_ERROR, NO_ERROR, {"1002"}, {own},
          "  --  TCP table incomplete"},
         {"both protocols", NO_ERROR, NO_ERROR, ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED, {"1001"}, {own},
@@ -164,10 +180,7 @@ TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
         Command(CMD_REFRESH);
         EXPECT_EQ(c.ports, ColumnTexts(3));
         EXPECT_EQ(c.pids, ColumnTexts(6));
-        char caption[512] = "";
-        GetWindowTextA(window, caption, sizeof(caption));
-        EXPECT_EQ(std::string("Quorl 1.00") + c.notice + "  --  " + QUORL_AUTHOR + "  --  " + QUORL_WEB_ADDRESS,
-                  caption);
+        EXPECT_EQ(CaptionWith(c.notice), Caption(window));
     }
 }
 
@@ -183,6 +196,9 @@ TEST_F(RefreshCycleTest, WithoutOwnerFunctionsEveryRowReadsNoOwnerAndGetsNoImage
     for (LPARAM index = 0; index < 3; ++index)
         EXPECT_EQ(kNoOwner, app.connections.At(index)->processId);
     EXPECT_EQ(0, ImageList_GetImageCount(app.rowImages));
+    EXPECT_EQ(CaptionWith("  --  TCP owners missing  --  UDP owners missing"), Caption(window));
+    Command(CMD_SHOW_UDP);
+    EXPECT_EQ(CaptionWith("  --  TCP owners missing"), Caption(window)) << "a protocol not shown says nothing";
 }
 
 TEST_F(RefreshCycleTest, AProcessWithSeveralEndpointsGetsOneRowEachAndOneSharedImageAfresh)
