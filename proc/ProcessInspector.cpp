@@ -41,7 +41,7 @@ ProcessInspector::KillOutcome OutcomeOfRefusal(DWORD code, int privileged)
 }
 
 #ifndef _WIN64
-static_assert(sizeof(PROCESSENTRY32) == 296, "PROCESSENTRY32 of a 32-bit build, the size its first entry is given");
+static_assert(sizeof(PROCESSENTRY32W) == 556, "PROCESSENTRY32W of a 32-bit build, the size its first entry is given");
 #endif
 
 // Stores the named export of module into a typed entry point; answers whether the module has it.
@@ -64,16 +64,6 @@ HMODULE LoadSystemLibrary(const char* fileName)
     path[length] = '\\';
     lstrcpynA(path + length + 1, fileName, MAX_PATH - length - 1);
     return LoadLibraryA(path);
-}
-
-// Writes the long form of path into buffer; where it fails or does not fit, the path itself cut to size - 1 characters.
-// Answers whether the path names a file, which the long form is found for.
-int CopyLongFormOrPath(const char* path, char* buffer, int size)
-{
-    DWORD length = GetLongPathNameA(path, buffer, size);
-    if (length == 0 || length >= static_cast<DWORD>(size))
-        lstrcpynA(buffer, path, size);
-    return length != 0;
 }
 
 // Opens the process with the given access; where that fails, sets gone when no process has the ID any more, which
@@ -120,8 +110,70 @@ struct PathSource {
 const PathSource kImageSource = {PROCESS_QUERY_LIMITED_INFORMATION, ImagePath, WideImagePath};
 const PathSource kModuleSource = {PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, ModulePath, WideModulePath};
 
-// Converts wide text into the ANSI code page, into a buffer of MAX_PATH characters; 0 where it does not fit or the code page
-// has no character for one of its own. UTF-8 (65001) has every character and refuses the best-fit flag and the
+// An image name of the system's process list in the ANSI code page, as the ANSI functions give it, cut to size - 1
+// characters; without flags, which every code page takes.
+void CopyAnsiName(const ProcessInspector& inspector, const std::wstring& name, char* buffer, int size)
+{
+    char ansi[4 * MAX_PATH];
+    if (!inspector.wideCharToMultiByteFn(inspector.ansiCodePage, 0, name.c_str(), -1, ansi, sizeof(ansi), nullptr,
+                                         nullptr))
+        ansi[0] = '\0';
+    lstrcpynA(buffer, ansi, size);
+}
+
+// The calls that differ between a lookup in ANSI text and one in wide text.
+template <class Char>
+struct TextCalls;
+
+template <>
+struct TextCalls<char> {
+    static bool HasImageQuery(const ProcessInspector& inspector) { return inspector.queryFullProcessImageNameFn; }
+    static int Query(const PathSource& source, const ProcessInspector& inspector, HANDLE process, char* path)
+    {
+        return source.ansi(inspector, process, path);
+    }
+    static DWORD LongPath(const char* path, char* buffer, int size) { return GetLongPathNameA(path, buffer, size); }
+    static void Copy(char* target, const char* text, int size) { lstrcpynA(target, text, size); }
+    static void CopyName(const ProcessInspector& inspector, const std::wstring& name, char* buffer, int size)
+    {
+        CopyAnsiName(inspector, name, buffer, size);
+    }
+    // The path that a lookup keeps as part of the process's identity, which Kill reads in ANSI text.
+    static const char* IdentityPath(const char* path) { return path; }
+};
+
+template <>
+struct TextCalls<wchar_t> {
+    static bool HasImageQuery(const ProcessInspector& inspector) { return inspector.queryFullProcessImageNameWFn; }
+    static int Query(const PathSource& source, const ProcessInspector& inspector, HANDLE process, wchar_t* path)
+    {
+        return source.wide(inspector, process, path);
+    }
+    static DWORD LongPath(const wchar_t* path, wchar_t* buffer, int size)
+    {
+        return GetLongPathNameW(path, buffer, size);
+    }
+    static void Copy(wchar_t* target, const wchar_t* text, int size) { lstrcpynW(target, text, size); }
+    static void CopyName(const ProcessInspector&, const std::wstring& name, wchar_t* buffer, int size)
+    {
+        lstrcpynW(buffer, name.c_str(), size);
+    }
+    static const char* IdentityPath(const wchar_t*) { return nullptr; }
+};
+
+// Writes the long form of path into buffer; where it fails or does not fit, the path itself cut to size - 1 characters.
+// Answers whether the path names a file, which the long form is found for.
+template <class Char>
+int CopyLongFormOrPath(const Char* path, Char* buffer, int size)
+{
+    DWORD length = TextCalls<Char>::LongPath(path, buffer, size);
+    if (length == 0 || length >= static_cast<DWORD>(size))
+        TextCalls<Char>::Copy(buffer, path, size);
+    return length != 0;
+}
+
+// Converts wide text into the ANSI code page, into a buffer of MAX_PATH characters; 0 where it does not fit or the code
+// page has no character for one of its own. UTF-8 (65001) has every character and refuses the best-fit flag and the
 // stand-in report, so it is asked without them.
 int SpellInCodePage(const ProcessInspector& inspector, const wchar_t* text, char* buffer)
 {
@@ -157,39 +209,47 @@ int CopyShortPath(const ProcessInspector& inspector, const PathSource& source, H
 // Names the process after its executable through the source; 0 when it cannot be opened or the path read. Where the
 // path names no file and file is given, file receives the executable's short path if that can be spelt. What it read
 // is kept as the process's identity.
-int NameFromSource(ProcessInspector& inspector, const PathSource& source, DWORD processId, char* buffer, char* file,
+template <class Char>
+int NameFromSource(ProcessInspector& inspector, const PathSource& source, DWORD processId, Char* buffer, char* file,
                    int size, bool* gone)
 {
     HANDLE process = OpenOrTellGone(inspector, source.access, processId, gone);
     if (!process)
         return 0;
-    char path[MAX_PATH];
-    int named = source.ansi(inspector, process, path);
+    Char path[MAX_PATH];
+    int named = TextCalls<Char>::Query(source, inspector, process, path);
     if (named && !CopyLongFormOrPath(path, buffer, size) && file)
         CopyShortPath(inspector, source, process, file, size);
-    inspector.KeepIdentity(processId, process, named ? buffer : nullptr);
+    inspector.KeepIdentity(processId, process, named ? TextCalls<Char>::IdentityPath(buffer) : nullptr);
     CloseHandle(process);
     return named;
 }
 
-// Copies the fixed name of the idle or system process into buffer; 0 for any other process ID.
-int CopyFixedName(DWORD processId, char* buffer, int size)
+// Copies the fixed name of the idle or system process into buffer, cut to size - 1 characters; 0 for any other
+// process ID.
+template <class Char>
+int CopyFixedName(DWORD processId, Char* buffer, int size)
 {
     for (const FixedName& fixed : kFixedNames) {
-        if (fixed.processId == processId) {
-            lstrcpynA(buffer, fixed.name, size);
-            return 1;
+        if (fixed.processId != processId)
+            continue;
+        for (int length = 0; length < size; ++length) {
+            buffer[length] = length < size - 1 ? fixed.name[length] : 0;
+            if (!buffer[length])
+                break;
         }
+        return 1;
     }
     return 0;
 }
 
 // Copies the image file name that the system's process list gives the process; 0 when the list does not name it.
-int CopyImageName(const std::vector<ProcessInspector::ImageName>& imageNames, DWORD processId, char* buffer, int size)
+template <class Char>
+int CopyImageName(const ProcessInspector& inspector, DWORD processId, Char* buffer, int size)
 {
-    for (const ProcessInspector::ImageName& image : imageNames) {
+    for (const ProcessInspector::ImageName& image : inspector.imageNames) {
         if (image.processId == processId && !image.fileName.empty()) {
-            lstrcpynA(buffer, image.fileName.c_str(), size);
+            TextCalls<Char>::CopyName(inspector, image.fileName, buffer, size);
             return 1;
         }
     }
@@ -290,8 +350,8 @@ int ProcessInspector::Load()
     BindEntryPoint(kernel, "QueryFullProcessImageNameA", queryFullProcessImageNameFn);
     BindEntryPoint(kernel, "QueryFullProcessImageNameW", queryFullProcessImageNameWFn);
     BindEntryPoint(kernel, "CreateToolhelp32Snapshot", createToolhelp32SnapshotFn);
-    BindEntryPoint(kernel, "Process32First", process32FirstFn);
-    BindEntryPoint(kernel, "Process32Next", process32NextFn);
+    BindEntryPoint(kernel, "Process32FirstW", process32FirstFn);
+    BindEntryPoint(kernel, "Process32NextW", process32NextFn);
     threadToken = AcquireThreadToken();
     return 1;
 }
@@ -425,7 +485,7 @@ void ProcessInspector::TakeImageNames()
     HANDLE list = createToolhelp32SnapshotFn(TH32CS_SNAPPROCESS, 0);
     if (list == INVALID_HANDLE_VALUE)
         return;
-    PROCESSENTRY32 entry = {};
+    PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = process32FirstFn(list, &entry); more; more = process32NextFn(list, &entry))
         imageNames.push_back({entry.th32ProcessID, entry.szExeFile});
@@ -446,11 +506,25 @@ void ProcessInspector::ForgetImageNames()
 // ID missing from the snapshot that a table read since names has the list read once more first.
 int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size, char* file)
 {
-    if (size > 0) {
-        buffer[0] = '\0';
-        if (file)
-            file[0] = '\0';
-    }
+    if (file && size > 0)
+        file[0] = '\0';
+    const int named = LookUp(processId, buffer, size, file);
+    if (file && size > 0 && !file[0])
+        lstrcpynA(file, buffer, size);
+    return named;
+}
+
+int ProcessInspector::GetProcessPathW(DWORD processId, wchar_t* buffer, int size)
+{
+    return LookUp(processId, buffer, size, nullptr);
+}
+
+// The lookup of GetProcessPath in either text; only an ANSI lookup is given a file.
+template <class Char>
+int ProcessInspector::LookUp(DWORD processId, Char* buffer, int size, char* file)
+{
+    if (size > 0)
+        buffer[0] = 0;
     if (!IsReady())
         return 0;
     ListLateProcess(processId);
@@ -464,7 +538,7 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size, ch
         // A process that has ended since the snapshot is not opened a second time; the image query is asked only where
         // the system has it, since older systems do not know its access right.
         bool gone = false;
-        named = (queryFullProcessImageNameFn
+        named = (TextCalls<Char>::HasImageQuery(*this)
                  && NameFromSource(*this, kImageSource, processId, buffer, file, size, &gone))
             || (!gone && NameFromSource(*this, kModuleSource, processId, buffer, file, size, &gone));
     }
@@ -472,12 +546,10 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size, ch
         named = CopyFixedName(processId, buffer, size);
     if (!named && listed) {
         TakeImageNames();
-        named = CopyImageName(imageNames, processId, buffer, size);
+        named = CopyImageName(*this, processId, buffer, size);
         if (lookupBatch == 0)
             ForgetImageNames();
     }
-    if (file && size > 0 && !file[0])
-        lstrcpynA(file, buffer, size);
     SetDebugPrivilege(threadToken, 0);
     return named;
 }

@@ -18,7 +18,7 @@ public:
     using QueryFullProcessImageNameWFn = decltype(&::QueryFullProcessImageNameW);
     using GetShortPathNameWFn = decltype(&::GetShortPathNameW);
     using CreateToolhelp32SnapshotFn = decltype(&::CreateToolhelp32Snapshot);
-    using Process32Fn = decltype(&::Process32First);
+    using Process32Fn = decltype(&::Process32FirstW);
     using OpenProcessFn = decltype(&::OpenProcess);
     using TerminateProcessFn = decltype(&::TerminateProcess);
     using GetProcessTimesFn = decltype(&::GetProcessTimes);
@@ -48,10 +48,10 @@ public:
         std::string path;
     };
 
-    // A process's image file name as the system's process list gives it.
+    // A process's image file name as the system's process list gives it, whole.
     struct ImageName {
         DWORD processId;
-        std::string fileName;
+        std::wstring fileName;
     };
 
     ProcessInspector();
@@ -71,6 +71,8 @@ public:
     // With file (size characters as well), also writes the path under which the file operations find the executable:
     // the path itself, or its file's short path where the path names no file (a folder the code page cannot spell).
     int GetProcessPath(DWORD processId, char* buffer, int size, char* file = nullptr);
+    // The same lookup in wide text, which spells every character of a name; it gives no short path.
+    int GetProcessPathW(DWORD processId, wchar_t* buffer, int size);
     int KillProcess(DWORD processId);
     // Whether the ID is in the snapshot, the only processes that KillProcess opens.
     int IsListed(DWORD processId) const;
@@ -116,6 +118,8 @@ public:
     DWORD killError = 0;        // the system's code that stopped the last KillProcess, 0 when none did
 
 private:
+    template <class Char>
+    int LookUp(DWORD processId, Char* buffer, int size, char* file);
     int ReadProcessList();
     void ListLateProcess(DWORD processId);
     KillOutcome Terminate(DWORD processId, int privileged);

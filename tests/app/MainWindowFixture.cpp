@@ -164,17 +164,19 @@ HANDLE WINAPI FakeProcessList(DWORD, DWORD)
     return CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
 
-BOOL WINAPI NextProcessName(HANDLE, PROCESSENTRY32* entry)
+BOOL WINAPI NextProcessName(HANDLE, PROCESSENTRY32W* entry)
 {
     if (nextProcessName >= fakeSystem.processNames.size())
         return FALSE;
     entry->th32ProcessID = fakeSystem.processNames[nextProcessName].first;
-    lstrcpynA(entry->szExeFile, fakeSystem.processNames[nextProcessName].second.c_str(), MAX_PATH);
+    if (!MultiByteToWideChar(CP_UTF8, 0, fakeSystem.processNames[nextProcessName].second.c_str(), -1,
+                             entry->szExeFile, MAX_PATH))
+        entry->szExeFile[0] = L'\0';
     ++nextProcessName;
     return TRUE;
 }
 
-BOOL WINAPI FirstProcessName(HANDLE list, PROCESSENTRY32* entry)
+BOOL WINAPI FirstProcessName(HANDLE list, PROCESSENTRY32W* entry)
 {
     nextProcessName = 0;
     return NextProcessName(list, entry);

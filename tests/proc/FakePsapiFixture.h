@@ -31,7 +31,7 @@ protected:
         int wideModuleCalls = 0;
         std::wstring wideImagePath;      // what the wide image query answers; empty: it fails
         int wideImageCalls = 0;
-        std::vector<std::pair<DWORD, std::string>> processList;  // what the Toolhelp list reports
+        std::vector<std::pair<DWORD, std::string>> processList;  // what the Toolhelp list reports, names in UTF-8
         bool processListOpens = true;
         int processListsTaken = 0;           // attempts to take the list
         HANDLE processListHandle = nullptr;  // the handle of the last list taken
@@ -68,8 +68,8 @@ protected:
     static DWORD WINAPI FakeGetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR path, DWORD size);
     static BOOL WINAPI FakeQueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR path, PDWORD size);
     static HANDLE WINAPI FakeCreateToolhelp32Snapshot(DWORD flags, DWORD processId);
-    static BOOL WINAPI FakeProcess32First(HANDLE list, PROCESSENTRY32* entry);
-    static BOOL WINAPI FakeProcess32Next(HANDLE list, PROCESSENTRY32* entry);
+    static BOOL WINAPI FakeProcess32First(HANDLE list, PROCESSENTRY32W* entry);
+    static BOOL WINAPI FakeProcess32Next(HANDLE list, PROCESSENTRY32W* entry);
 
     ProcessInspector inspector;
     const DWORD self = GetCurrentProcessId();
