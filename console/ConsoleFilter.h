@@ -5,20 +5,30 @@
 
 class ConsoleFilter {
 public:
-    // Reads an argument that is no option: digits are a process ID, a colon and digits a port from 1 to 65535,
+    // CompareStringOrdinal of Windows Vista and later, bound by name at run time so that the program still starts on
+    // Windows XP; its type is the header's.
+    using CompareStringOrdinalFn = decltype(&::CompareStringOrdinal);
+
+    ConsoleFilter();
+    // Reads an argument that is no option, in UTF-8: digits are a process ID, a colon and digits a port from 1 to 65535,
     // anything else a file name. Answers 0, or the id of the text that says why the argument selects nothing.
     UINT Read(const char* argument);
     // Whether the row is the ID's, has the port at either end, or is owned by a process of that file name (in any
-    // case, with or without .exe), whether the row names its owner by file name or by full path.
-    bool Selects(const ConnectionRecord& row) const;
+    // case, with or without .exe), whether its owner's whole name, given beside it, is a file name or a full path.
+    bool Selects(const ConnectionRecord& row, const std::wstring& owner) const;
+
+    // Compares file names as Windows does, ordinally with case ignored; where it is null, both names are upper-cased
+    // and compared.
+    CompareStringOrdinalFn compareStringOrdinal;
 
 private:
     enum Kind { kProcessId, kPort, kFileName };
 
-    bool NamesOwner(const char* owner) const;
+    bool NamesOwner(const std::wstring& owner) const;
+    bool SameFileName(const std::wstring& p, const std::wstring& q) const;
 
     Kind kind = kFileName;
     DWORD number = 0;
-    std::string name;
-    std::string nameWithExtension;
+    std::wstring name;
+    std::wstring nameWithExtension;
 };

@@ -50,12 +50,12 @@ ConsoleOptions::Outcome ConsoleOptions::Parse(int count, const char* const* argu
     return help ? kHelp : kList;
 }
 
-bool ConsoleOptions::Lists(const ConnectionRecord& row) const
+bool ConsoleOptions::Lists(const ConnectionRecord& row, const std::wstring& owner) const
 {
     if (filters.empty())
         return true;
     for (const ConsoleFilter& filter : filters) {
-        if (filter.Selects(row))
+        if (filter.Selects(row, owner))
             return true;
     }
     return false;

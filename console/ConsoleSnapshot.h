@@ -1,4 +1,5 @@
-// ConsoleSnapshot: the network table source that reads one snapshot of the tables into records named by their owner.
+// ConsoleSnapshot: the network table source that reads one snapshot of the tables into records named by their owner,
+// with each owner's name whole beside them.
 #pragma once
 #include "net/NetTableSource.h"
 #include "app/ConnectionRecord.h"
@@ -9,7 +10,8 @@
 
 class ConsoleSnapshot : public NetTableSource {
 public:
-    explicit ConsoleSnapshot(ProcessInspector& processes);
+    // The records name their owners in the text code page; the whole names are kept beside them.
+    ConsoleSnapshot(ProcessInspector& processes, UINT textCodePage);
 
     // Takes the snapshot as a refresh does: a new process list, then for each protocol asked for its owner table, or
     // its plain table when that reported no entry, the owners looked up in one batch and named by file name or, with
@@ -17,6 +19,8 @@ public:
     int Take(int tcp, int udp, int fullPath);
     // Whether a protocol's rows came from its plain table, so that none names its owner.
     int WithoutOwners(int protocol) const { return (outcome[protocol] & kTablesWithoutOwners) != 0; }
+    // The name of the process as its records show it, every character of it; empty where it has none.
+    const std::wstring& WholeName(DWORD processId) const;
 
     void OnTableSize(DWORD entryCount) override;
     void OnTcpEntry(DWORD localAddress, DWORD localPort, DWORD remoteAddress, DWORD remotePort, DWORD processId,
@@ -31,10 +35,17 @@ public:
 private:
     void ReadTables(int protocol, int asked, int (NetTableSource::*tables)());
     void Add(DWORD processId, ConnectionRecord record);
-    // The owner's name, looked up once a snapshot for each process.
-    const std::string& OwnerName(DWORD processId);
+    // An owner's name, whole and in the text code page.
+    struct Owner {
+        std::wstring whole;
+        std::string text;
+    };
+
+    // The owner, looked up once a snapshot for each process.
+    const Owner& LookUpOwner(DWORD processId);
 
     ProcessInspector& processes;
+    UINT textCodePage;
     int fullPath = 0;
-    std::unordered_map<DWORD, std::string> ownerNames;
+    std::unordered_map<DWORD, Owner> owners;
 };
