@@ -21,6 +21,9 @@ const Option kOptions[] = {
     {'?', &ConsoleOptions::help, false},
 };
 
+// The argument that ends the options: every one after it is a filter, even one that starts with - or /.
+const char kEndOfOptions[] = "--";
+
 bool IsOption(const char* argument)
 {
     return argument[0] == '-' || argument[0] == '/';
@@ -42,8 +45,15 @@ const Option* FindOption(const char* argument)
 
 ConsoleOptions::Outcome ConsoleOptions::Parse(int count, const char* const* arguments)
 {
+    bool optionsEnded = false;
     for (int at = 0; at < count; ++at) {
-        const int read = IsOption(arguments[at]) ? ReadOption(count, arguments, at) : ReadFilter(arguments[at]);
+        const char* argument = arguments[at];
+        if (!optionsEnded && lstrcmpA(argument, kEndOfOptions) == 0) {
+            optionsEnded = true;
+            continue;
+        }
+        const bool option = !optionsEnded && IsOption(argument);
+        const int read = option ? ReadOption(count, arguments, at) : ReadFilter(argument);
         if (!read)
             return kUsageError;
     }

@@ -10,7 +10,8 @@ public:
     enum Outcome { kList, kHelp, kUsageError };
 
     // Reads the arguments that follow the program's name, in UTF-8: those that start with - or / as options, the
-    // others as filters. A usage error leaves its text's id and argument in errorId and errorArgument.
+    // others, and all that follow --, as filters. A usage error leaves its text's id and argument in errorId and
+    // errorArgument.
     Outcome Parse(int count, const char* const* arguments);
     int ShowsTcp() const { return tcp || !udp; }
     int ShowsUdp() const { return udp || !tcp; }

@@ -507,6 +507,40 @@ TEST_F(ConsoleFilterTest, FiltersThatSelectNoRowWriteNothingNotEvenTheCsvHeaderA
 }
 
 namespace {
+struct EndOfOptionsCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    int exitCode;
+    std::vector<std::string> ports;
+};
+
+// The rows of a program named -x.exe: 1049 and 500; System's: 135.
+const EndOfOptionsCase kEndOfOptionsCases[] = {
+    {"a name that begins with -", {"--", "-x"}, ConsoleProgram::kSucceeded, {"500", "1049"}},
+    {"with .exe, and / in place of -", {"--", "-X.EXE", "/p"}, ConsoleProgram::kSucceeded, {"500", "1049"}},
+    {"options before it still count", {"-t", "--", "-x"}, ConsoleProgram::kSucceeded, {"1049"}},
+    {"an option after it is a name", {"--", "-t"}, ConsoleProgram::kNoMatch, {}},
+    {"a second -- is a name", {"--", "--"}, ConsoleProgram::kNoMatch, {}},
+    {"nothing after it: every row", {"--"}, ConsoleProgram::kSucceeded, {"500", "135", "1049"}},
+};
+}
+
+TEST_F(ConsoleProgramTest, AfterTwoHyphensEveryArgumentIsAFilterSoANameMayBeginWithAHyphen)
+{
+    tables.tcp = {Tcp(MIB_TCP_STATE_LISTEN, Octets(0, 0, 0, 0), 135, Octets(0, 0, 0, 0), 0, 4),
+                  Tcp(MIB_TCP_STATE_ESTAB, Octets(10, 0, 0, 2), 1049, Octets(10, 0, 0, 5), 110, self)};
+    tables.udp = {Udp(Octets(0, 0, 0, 0), 500, self)};
+    fake.modulePath = "C:\\Tools\\-x.exe";
+    for (const EndOfOptionsCase& c : kEndOfOptionsCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.exitCode, Run(c.arguments));
+        EXPECT_EQ(c.ports, LocalPorts(output));
+        EXPECT_EQ("", errors);
+    }
+    EXPECT_EQ(ConsoleProgram::kUsageError, Run({"-x"})) << "without it, the name reads as an option";
+}
+
+namespace {
 struct OwnersCase {
     const char* name;
     int bindings;
