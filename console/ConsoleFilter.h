@@ -10,8 +10,8 @@ public:
     using CompareStringOrdinalFn = decltype(&::CompareStringOrdinal);
 
     ConsoleFilter();
-    // Reads an argument that is no option, in UTF-8: digits are a process ID, a colon and digits a port from 1 to 65535,
-    // anything else a file name. Answers 0, or the id of the text that says why the argument selects nothing.
+    // Reads an argument that is no option, in UTF-8: digits are a process ID, a colon and digits a port from 1 to
+    // 65535, anything else a file name. Answers 0, or the id of the text that says why the argument selects nothing.
     UINT Read(const char* argument);
     // Whether the row is the ID's, has the port at either end, or is owned by a process of that file name (in any
     // case, with or without .exe), whether its owner's whole name, given beside it, is a file name or a full path.

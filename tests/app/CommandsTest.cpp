@@ -559,8 +559,8 @@ TEST_F(CommandsTest, CloseAsksWithBothEndpointsAndDeletesOnlyThatEstablishedConn
 }
 
 // After Yes a close says what stopped it, if anything: nothing when the connection closed, an information box when it
-// had gone already (no row matched, or the deletion found none), the want of rights for 5 and 317, the system's words and the code for any other refusal; a list
-// refresh follows in every case.
+// had gone already (no row matched, or the deletion found none), the want of rights for 5 and 317, the system's words
+// and the code for any other refusal; a list refresh follows in every case.
 TEST_F(CommandsTest, CloseSaysWhatStoppedItAndRefreshes)
 {
     struct CloseCase {
