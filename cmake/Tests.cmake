@@ -98,7 +98,7 @@ foreach(suite net_tests proc_tests)
     target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/SystemLibraryProbe.cpp)
 endforeach()
 # These put programs and files in a folder whose name the ANSI code page cannot spell.
-foreach(suite proc_tests app_tests)
+foreach(suite proc_tests app_tests e2e_tests)
     target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/UnspellableFolder.cpp)
 endforeach()
 # These read what a copy put on the clipboard through one shared class.

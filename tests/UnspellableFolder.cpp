@@ -33,9 +33,14 @@ UnspellableFolder::~UnspellableFolder()
 
 std::wstring UnspellableFolder::Copy(const char* programName)
 {
+    return CopyAs(programName, Widened(programName));
+}
+
+std::wstring UnspellableFolder::CopyAs(const char* programName, const std::wstring& fileName)
+{
     if (path.empty())
         return L"";
-    std::wstring copy = path + L"\\" + Widened(programName);
+    std::wstring copy = path + L"\\" + fileName;
     if (!CopyFileW(Widened(ChildProcess::PathOf(programName)).c_str(), copy.c_str(), FALSE))
         return L"";
     copies.push_back(copy);
