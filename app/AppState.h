@@ -26,7 +26,7 @@ struct AppState {
     HIMAGELIST toolbarImages;
     RECT lastWindowRect;
     int comStarted;     // start-up joined COM on this thread, so shut-down leaves it
-    int tableIncomplete[kEndpointTableCount];   // by table: the last refresh could not read it whole
+    int tablesRead[kEndpointTableCount];   // by table: how the last refresh read it, as NetTableSource's kTables flags
     // Constructed in this order before WinMain runs, destroyed in reverse after it returns.
     ConnectionCollector collector;
     ProcessInspector processes;

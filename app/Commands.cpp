@@ -62,9 +62,11 @@ void ShowReport(HWND window, const Report& report, Arguments... arguments)
 }
 
 // What a close that deleted nothing says, by the code the system refused it with; no code: no row matched, so the
-// connection had gone. Many versions refuse a program without administrator rights with 317 in place of 5.
+// connection had gone, as it had when the deletion found none (ERROR_NOT_FOUND). Many versions refuse a program
+// without administrator rights with 317 in place of 5.
 const CauseReport<DWORD> kCloseRefusals[] = {
     {NO_ERROR, {IDS_CLOSE_GONE, MB_ICONINFORMATION}},
+    {ERROR_NOT_FOUND, {IDS_CLOSE_GONE, MB_ICONINFORMATION}},
     {ERROR_ACCESS_DENIED, {IDS_CLOSE_NEEDS_ADMIN, MB_ICONERROR}},
     {ERROR_MR_MID_NOT_FOUND, {IDS_CLOSE_NEEDS_ADMIN, MB_ICONERROR}},
 };
@@ -78,6 +80,9 @@ const CauseReport<ProcessInspector::KillOutcome> kKillReports[] = {
     {ProcessInspector::kKillDenied, {IDS_KILL_NEEDS_ADMIN, MB_ICONERROR}},
     {ProcessInspector::kKillProtected, {IDS_KILL_PROTECTED, MB_ICONERROR}},
     {ProcessInspector::kKillUnlisted, {IDS_KILL_UNLISTED, MB_ICONERROR}},
+    {ProcessInspector::kKillReused, {IDS_KILL_REUSED, MB_ICONINFORMATION}},
+    {ProcessInspector::kKillUnverified, {IDS_KILL_UNVERIFIED, MB_ICONERROR}},
+    {ProcessInspector::kKillEnding, {IDS_KILL_ENDING, MB_ICONINFORMATION}},
 };
 const Report kKillFailed = {IDS_KILL_FAILED, MB_ICONERROR};
 

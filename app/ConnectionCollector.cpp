@@ -10,11 +10,13 @@ ConnectionCollector::ConnectionCollector() : extractAssociatedIcon(ExtractAssoci
 {
 }
 
-// Sizes the snapshot once for the table about to be walked, so that its entries append without growing it.
+// Sizes the snapshot once for the table about to be walked, so that its entries append without growing it, and tells
+// the process inspector that a table has been read since its list.
 void ConnectionCollector::OnTableSize(DWORD entryCount)
 {
     if (entryCount <= static_cast<DWORD>(INT_MAX - app.connections.count))
         app.connections.Reserve(app.connections.count + static_cast<int>(entryCount));
+    app.processes.NoteTableRead();
 }
 
 void ConnectionCollector::OnTcpEntry(const TableEntry& entry)

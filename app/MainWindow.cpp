@@ -82,9 +82,24 @@ const UINT kRowCommands[] = {CMD_KILL_PROCESS, CMD_PROPERTIES, CMD_COPY_LINE};
 
 char sharedText[MAX_PATH];
 
-// What the caption says of a table that the last refresh could not read whole, in the order of kEndpointTables.
-const UINT kIncompleteNotices[kEndpointTableCount] = {
-    IDS_TCP_INCOMPLETE, IDS_TCP6_INCOMPLETE, IDS_UDP_INCOMPLETE, IDS_UDP6_INCOMPLETE};
+// What the caption notes of a table, by how the last refresh read it, within the mask: rows may be missing where no
+// table was read whole, and owners are missing where the rows came from the plain table.
+struct ReadCondition {
+    int mask;
+    int flags;
+};
+const ReadCondition kNotedConditions[] = {
+    {NetTableSource::kTablesRead | NetTableSource::kTablesFailed, NetTableSource::kTablesFailed},
+    {NetTableSource::kTablesWithoutOwners, NetTableSource::kTablesWithoutOwners},
+};
+const int kNotedConditionCount = sizeof(kNotedConditions) / sizeof(kNotedConditions[0]);
+// The caption's notice of each condition, for each table in the order of kEndpointTables.
+const UINT kTableNotices[kEndpointTableCount][kNotedConditionCount] = {
+    {IDS_TCP_INCOMPLETE, IDS_TCP_OWNERS_MISSING},
+    {IDS_TCP6_INCOMPLETE, IDS_TCP6_OWNERS_MISSING},
+    {IDS_UDP_INCOMPLETE, IDS_UDP_OWNERS_MISSING},
+    {IDS_UDP6_INCOMPLETE, IDS_UDP6_OWNERS_MISSING},
+};
 
 void InitConnectionList()
 {
@@ -226,15 +241,19 @@ void UpdateRowCommandStates()
     EnableCommand(CMD_CLOSE_CONNECTION, record && IsClosable(*record));
 }
 
-// "Quorl 1.00  --  author  --  web address", with a notice after the title for each incomplete table.
+// "Quorl 1.00  --  author  --  web address", with a notice after the title for each table incomplete or read without
+// its owners.
 void UpdateCaption()
 {
     char caption[512];
     lstrcpynA(caption, kAppTitle, sizeof(caption));
     for (int table = 0; table < kEndpointTableCount; ++table) {
-        if (app.tableIncomplete[table])
-            wsprintfA(caption + lstrlenA(caption), "%s%s", kCaptionSeparator,
-                      LoadResourceText(kIncompleteNotices[table], nullptr, 0));
+        for (int condition = 0; condition < kNotedConditionCount; ++condition) {
+            const ReadCondition& noted = kNotedConditions[condition];
+            if ((app.tablesRead[table] & noted.mask) == noted.flags)
+                wsprintfA(caption + lstrlenA(caption), "%s%s", kCaptionSeparator,
+                          LoadResourceText(kTableNotices[table][condition], nullptr, 0));
+        }
     }
     wsprintfA(caption + lstrlenA(caption), "%s%s%s%s", kCaptionSeparator, QUORL_AUTHOR, kCaptionSeparator,
               QUORL_WEB_ADDRESS);

@@ -45,15 +45,14 @@ RememberedRow BeginRefresh()
 }
 
 // Reads the tables of each shown protocol, IPv4 and IPv6, the plain one whenever the owner table reported no entry,
-// and notes each table that could not be read whole, so that rows are missing or shown without their owners. The
-// owners' lookups run as one batch.
+// and notes for each table how that went: whether rows may be missing or came without their owners. The owners'
+// lookups run as one batch.
 void CollectConnections()
 {
     app.processes.BeginLookups();
     for (int table = 0; table < kEndpointTableCount; ++table) {
         const EndpointTable& read = kEndpointTables[table];
-        const int outcome = app.*kShown[read.protocol] ? (app.collector.*read.enumerate)() : 0;
-        app.tableIncomplete[table] = (outcome & NetTableSource::kTablesFailed) != 0;
+        app.tablesRead[table] = app.*kShown[read.protocol] ? (app.collector.*read.enumerate)() : 0;
     }
     app.processes.EndLookups();
 }
@@ -78,7 +77,7 @@ void ReselectConnection(const RememberedRow& remembered)
 }
 
 // Widens the address columns to the new rows' addresses, redraws the list with the current row in view, brings the
-// commands that need a row up to date and says in the caption which tables were incomplete.
+// commands that need a row up to date and says in the caption which tables were incomplete or without owners.
 void EndRefresh()
 {
     app.connectionList.FitAddressColumns();

@@ -54,6 +54,8 @@ struct SizeResult {
     double pathLookups;   // each owner's path looked up once, alone
     double iconLookups;   // each executable's icon extracted once, alone
     StepTimes steps;
+    double lateRefresh;   // the whole refresh when the live owners started after its process list
+    int lateListReads;    // reads of the process list in the last such refresh
 };
 
 SyntheticSystem synthetic;
@@ -238,6 +240,35 @@ void MeasureRefreshAndFloor(SizeResult& result)
     result.floor = Median(floor);
 }
 
+// The live processes that own endpoints, the benchmark aside: those that start after the process list in the runs of
+// MeasureLateOwners.
+std::vector<DWORD> LateOwners(const std::vector<DWORD>& live)
+{
+    std::vector<DWORD> late;
+    for (DWORD processId : live) {
+        if (processId != GetCurrentProcessId())
+            late.push_back(processId);
+    }
+    return late;
+}
+
+// Each run: the whole refresh with the live owners but the benchmark missing from its first read of the process list,
+// as programs started between that read and the tables; the refresh reads the list once more and names them.
+void MeasureLateOwners(SizeResult& result, const std::vector<DWORD>& live)
+{
+    std::vector<double> refresh;
+    const std::vector<DWORD> late = LateOwners(live);
+    for (int run = 0; run < result.runs; ++run) {
+        SelectLastRow();
+        synthetic.listReads = 0;
+        synthetic.StartAfterNextList(late);
+        refresh.push_back(Time(RefreshConnections));
+        result.lateListReads = synthetic.listReads;
+        Pump();
+    }
+    result.lateRefresh = Median(refresh);
+}
+
 // The steps of the refresh one by one, then the bare walk and the refresh's lookups alone.
 void MeasureSteps(SizeResult& result, const std::set<DWORD>& owners)
 {
@@ -282,6 +313,7 @@ SizeResult Measure(const TableSize& size, const std::vector<DWORD>& live)
         Pump();
     }
     MeasureRefreshAndFloor(result);
+    MeasureLateOwners(result, live);
     MeasureSteps(result, owners);
     result.peakMiB = PeakWorkingSetMiB();
     return result;
@@ -349,6 +381,31 @@ void PrintSteps(const std::vector<SizeResult>& results)
     }
 }
 
+// The refresh whose live owners started after its process list, beside the refresh that lists them at once.
+void PrintLateOwners(const std::vector<SizeResult>& results, const std::vector<DWORD>& live)
+{
+    std::printf("Owners started after the process list: the %u live owners but the benchmark missing from the first\n"
+                "read of the list in each refresh, named through one more read (medians of the runs, ms)\n",
+                static_cast<unsigned>(LateOwners(live).size()));
+    std::printf("endpoints  runs  list reads  refresh ms  all listed ms  late/all listed\n");
+    for (const SizeResult& r : results)
+        std::printf("%9d  %4d  %10d  %10.1f  %13.1f  %15.2f\n", r.endpoints, r.runs, r.lateListReads, r.lateRefresh,
+                    r.refresh, r.lateRefresh / r.refresh);
+    std::printf("\n");
+}
+
+// One read of the system's own process list, as a refresh's extra read makes it (median of 21 reads).
+void PrintProcessListRead()
+{
+    std::vector<double> reads;
+    DWORD ids[ProcessInspector::kInitialSnapshot];
+    DWORD bytes = 0;
+    for (int read = 0; read < 21; ++read)
+        reads.push_back(Time([&ids, &bytes] { EnumProcesses(ids, sizeof(ids), &bytes); }));
+    std::printf("One read of the system's process list (EnumProcesses, %u IDs): %.3f ms\n\n",
+                static_cast<unsigned>(bytes / sizeof(DWORD)), Median(reads));
+}
+
 // Opens the real main window over the system's own tables, the way the program starts.
 HWND OpenMainWindow()
 {
@@ -387,6 +444,8 @@ int main()
     }
     PrintWholeRefresh(results);
     PrintLookups(results);
+    PrintLateOwners(results, live);
+    PrintProcessListRead();
     PrintSteps(results);
     DestroyWindow(window);
     Pump();

@@ -31,7 +31,7 @@ const OwnerShare kOwnerMix[] = {{85, kLiveProcess}, {5, kSystemProcess}, {10, kG
 const WORD kRemotePorts[] = {443, 443, 443, 80, 22, 993, 5223, 8080};
 const DWORD kFirstGoneProcessId = 0x10000;
 
-const SyntheticSystem* served = nullptr;
+SyntheticSystem* served = nullptr;
 
 // Picks a row of a table of shares (out of 100).
 template <typename Share, size_t count>
@@ -210,10 +210,19 @@ void AddOwners(const std::vector<BYTE>& bytes, std::set<DWORD>& owners)
         owners.insert(table->table[i].dwOwningPid);
 }
 
+// The snapshot, without the processes that start after this read.
 BOOL WINAPI ServeProcessIds(DWORD* ids, DWORD bytes, DWORD* bytesReturned)
 {
-    DWORD count = static_cast<DWORD>(std::min<size_t>(served->processIds.size(), bytes / sizeof(DWORD)));
-    std::memcpy(ids, served->processIds.data(), count * sizeof(DWORD));
+    ++served->listReads;
+    std::vector<DWORD> listed;
+    for (DWORD processId : served->processIds) {
+        const std::vector<DWORD>& later = served->startingLater;
+        if (std::find(later.begin(), later.end(), processId) == later.end())
+            listed.push_back(processId);
+    }
+    served->startingLater.clear();
+    DWORD count = static_cast<DWORD>(std::min<size_t>(listed.size(), bytes / sizeof(DWORD)));
+    std::memcpy(ids, listed.data(), count * sizeof(DWORD));
     *bytesReturned = count * sizeof(DWORD);
     return TRUE;
 }
@@ -254,7 +263,7 @@ void SyntheticSystem::Generate(int endpoints, const std::vector<DWORD>& liveProc
     udp6Table = SortedTable(udp6);
 }
 
-void SyntheticSystem::Install(NetTableSource& source) const
+void SyntheticSystem::Install(NetTableSource& source)
 {
     served = this;
     source.allocateAndGetTcpExTableFromStack = ServeTcpTable;
@@ -267,10 +276,15 @@ void SyntheticSystem::Install(NetTableSource& source) const
     source.getUdp6Table = nullptr;
 }
 
-void SyntheticSystem::Install(ProcessInspector& processes) const
+void SyntheticSystem::Install(ProcessInspector& processes)
 {
     served = this;
     processes.enumProcessesFn = ServeProcessIds;
+}
+
+void SyntheticSystem::StartAfterNextList(const std::vector<DWORD>& processes)
+{
+    startingLater = processes;
 }
 
 std::set<DWORD> SyntheticSystem::Owners() const

@@ -13,9 +13,12 @@ public:
     // processes gone.
     void Generate(int endpoints, const std::vector<DWORD>& liveProcesses);
     // Points the source's owner-table functions at these tables; the plain tables are left unbound.
-    void Install(NetTableSource& source) const;
+    void Install(NetTableSource& source);
     // Points the inspector's process enumeration at this snapshot.
-    void Install(ProcessInspector& processes) const;
+    void Install(ProcessInspector& processes);
+    // Leaves the processes out of the next read of the snapshot, as processes started just after it; the reads after
+    // it list them again.
+    void StartAfterNextList(const std::vector<DWORD>& processes);
     // The owner IDs of both tables, each once.
     std::set<DWORD> Owners() const;
 
@@ -24,4 +27,6 @@ public:
     std::vector<BYTE> tcp6Table;       // MIB_TCP6TABLE_OWNER_PID
     std::vector<BYTE> udp6Table;       // MIB_UDP6TABLE_OWNER_PID
     std::vector<DWORD> processIds;     // the snapshot: live processes, 0, 4 and processes gone
+    std::vector<DWORD> startingLater;  // missing from the next read of the snapshot
+    int listReads = 0;                 // reads of the snapshot served
 };

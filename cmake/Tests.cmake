@@ -70,6 +70,9 @@ add_dependencies(app_tests Quorl)
 # The console suite runs the console program's code over fake tables and processes, beside the real main window over
 # the same fakes, and starts the real QuorlCon.exe.
 quorl_test_suite(console_tests console quorl_console quorl_app version)
+# The guide-examples test carries the two guides as resources, rebuilt whenever a guide changes.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/console/Guides.rc PROPERTIES OBJECT_DEPENDS
+    "${CMAKE_SOURCE_DIR}/README.md;${CMAKE_SOURCE_DIR}/docs/README-windows.html")
 target_sources(console_tests PRIVATE ${QUORL_RESOURCES} ${CMAKE_SOURCE_DIR}/tests/app/MainWindowFixture.cpp
     ${CMAKE_SOURCE_DIR}/tests/net/FakeIpHelper.cpp ${CMAKE_SOURCE_DIR}/tests/proc/FakePsapiFixture.cpp
     ${CMAKE_SOURCE_DIR}/tests/e2e/ClipboardListing.cpp)
@@ -95,7 +98,7 @@ foreach(suite net_tests proc_tests)
     target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/SystemLibraryProbe.cpp)
 endforeach()
 # These put programs and files in a folder whose name the ANSI code page cannot spell.
-foreach(suite proc_tests app_tests)
+foreach(suite proc_tests app_tests e2e_tests)
     target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/UnspellableFolder.cpp)
 endforeach()
 # These read what a copy put on the clipboard through one shared class.

@@ -1,7 +1,7 @@
 // ConsoleFilter: the forms of a filter read from one argument, and each form's test of a row.
 #include "console/ConsoleFilter.h"
 #include "app/ConnectionFormat.h"
-#include "app/PathParts.h"
+#include "console/ConsoleText.h"
 #include "res/resource.h"
 #include <cstring>
 
@@ -145,6 +145,22 @@ void Unmap(int* family, IpAddress* address)
     address->ipv4 = ipv4;
     *family = AF_INET;
 }
+
+// The text in capitals as the invariant culture writes them, which leaves its length as it is.
+std::wstring Upper(const std::wstring& text)
+{
+    std::wstring upper(text);
+    const int length = static_cast<int>(text.size());
+    if (length > 0)
+        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.c_str(), length, &upper[0], length);
+    return upper;
+}
+}
+
+ConsoleFilter::ConsoleFilter()
+{
+    FARPROC address = GetProcAddress(GetModuleHandleA("kernel32"), "CompareStringOrdinal");
+    compareStringOrdinal = reinterpret_cast<CompareStringOrdinalFn>(reinterpret_cast<void (*)()>(address));
 }
 
 UINT ConsoleFilter::Read(const char* argument)
@@ -169,29 +185,38 @@ UINT ConsoleFilter::Read(const char* argument)
         return ReadNumber(argument, kLargestProcessId, &number) ? 0 : IDS_CONSOLE_BAD_PROCESS_ID;
     }
     kind = kFileName;
-    name = argument;
-    nameWithExtension = name + ".exe";
+    name = ConsoleText::Widen(argument, CP_UTF8);
+    nameWithExtension = name + L".exe";
     return 0;
 }
 
-bool ConsoleFilter::Selects(const ConnectionRecord& row) const
+bool ConsoleFilter::Selects(const ConnectionRecord& row, const std::wstring& owner) const
 {
     switch (kind) {
     case kProcessId: return row.processId == number;
     case kPort:      return row.localPort == number || row.remotePort == number;
     case kAddress:   return IsAddressAt(row.family, row.localAddress, row.localScopeId)
                             || IsAddressAt(row.family, row.remoteAddress, row.remoteScopeId);
-    case kFileName:  return NamesOwner(row.processName);
+    case kFileName:  return NamesOwner(owner);
     }
     return false;
 }
 
-// Compares the file name of the owner's name, which -p makes a full path, with the filter's name.
-bool ConsoleFilter::NamesOwner(const char* owner) const
+// Compares the file name of the owner's whole name, which -p makes a full path, with the filter's name: character for
+// character, so that no code page's stand-in can make another name match.
+bool ConsoleFilter::NamesOwner(const std::wstring& owner) const
 {
-    char fileName[MAX_PATH];
-    NameOwner(owner, 0, fileName);
-    return lstrcmpiA(fileName, name.c_str()) == 0 || lstrcmpiA(fileName, nameWithExtension.c_str()) == 0;
+    const std::wstring fileName = ConsoleText::FileName(owner);
+    return SameFileName(fileName, name) || SameFileName(fileName, nameWithExtension);
+}
+
+bool ConsoleFilter::SameFileName(const std::wstring& p, const std::wstring& q) const
+{
+    if (compareStringOrdinal) {
+        return compareStringOrdinal(p.c_str(), static_cast<int>(p.size()), q.c_str(), static_cast<int>(q.size()),
+                                    TRUE) == CSTR_EQUAL;
+    }
+    return Upper(p) == Upper(q);
 }
 
 // Whether an end of a row, of the row's family, is the filter's address, in the filter's zone where it names one.

@@ -23,6 +23,9 @@ const Option kOptions[] = {
     {'?', &ConsoleOptions::help, false},
 };
 
+// The argument that ends the options: every one after it is a filter, even one that starts with - or /.
+const char kEndOfOptions[] = "--";
+
 bool IsOption(const char* argument)
 {
     return argument[0] == '-' || argument[0] == '/';
@@ -44,8 +47,15 @@ const Option* FindOption(const char* argument)
 
 ConsoleOptions::Outcome ConsoleOptions::Parse(int count, const char* const* arguments)
 {
+    bool optionsEnded = false;
     for (int at = 0; at < count; ++at) {
-        const int read = IsOption(arguments[at]) ? ReadOption(count, arguments, at) : ReadFilter(arguments[at]);
+        const char* argument = arguments[at];
+        if (!optionsEnded && lstrcmpA(argument, kEndOfOptions) == 0) {
+            optionsEnded = true;
+            continue;
+        }
+        const bool option = !optionsEnded && IsOption(argument);
+        const int read = option ? ReadOption(count, arguments, at) : ReadFilter(argument);
         if (!read)
             return kUsageError;
     }
@@ -63,12 +73,12 @@ bool ConsoleOptions::Reads(const EndpointTable& table) const
     return protocol && family;
 }
 
-bool ConsoleOptions::Lists(const ConnectionRecord& row) const
+bool ConsoleOptions::Lists(const ConnectionRecord& row, const std::wstring& owner) const
 {
     if (filters.empty())
         return true;
     for (const ConsoleFilter& filter : filters) {
-        if (filter.Selects(row))
+        if (filter.Selects(row, owner))
             return true;
     }
     return false;

@@ -9,9 +9,9 @@ class ConsoleOptions {
 public:
     enum Outcome { kList, kHelp, kUsageError };
 
-    // Reads the arguments that follow the program's name: those that start with - or / as options, the others as
-    // filters; -4 and -6 together are a usage error. A usage error leaves its text's id and argument in errorId and
-    // errorArgument.
+    // Reads the arguments that follow the program's name, in UTF-8: those that start with - or / as options, the
+    // others, and all that follow --, as filters; -4 and -6 together are a usage error. A usage error leaves its
+    // text's id and argument in errorId and errorArgument.
     Outcome Parse(int count, const char* const* arguments);
     int ShowsTcp() const { return tcp || !udp; }
     int ShowsUdp() const { return udp || !tcp; }
@@ -22,8 +22,9 @@ public:
     // Without -s the window's first order, UDP first (column 1 descending); -s sorts as a first header click does,
     // ascending; -r sorts the other way.
     int Ascending() const { return sorted != reverse; }
-    // Whether the row is listed: some filter selects it, or there is none.
-    bool Lists(const ConnectionRecord& row) const;
+    // Whether the row, whose owner's whole name is given beside it, is listed: some filter selects it, or there is
+    // none.
+    bool Lists(const ConnectionRecord& row, const std::wstring& owner) const;
 
     int tcp = 0;
     int udp = 0;

@@ -23,12 +23,11 @@ void SortRows(std::vector<const ConnectionRecord*>& rows, int column, int ascend
 // The rows that the filters select, in the window's order: that of its first refresh (ties in the tables' order),
 // then, for -s or -r, that of a header click, which sorts the list as it stands, so tied rows stay as the first
 // refresh left them.
-std::vector<const ConnectionRecord*> ListedRows(const std::vector<ConnectionRecord>& records,
-                                                const ConsoleOptions& options)
+std::vector<const ConnectionRecord*> ListedRows(const ConsoleSnapshot& snapshot, const ConsoleOptions& options)
 {
     std::vector<const ConnectionRecord*> rows;
-    for (const ConnectionRecord& record : records) {
-        if (options.Lists(record))
+    for (const ConnectionRecord& record : snapshot.records) {
+        if (options.Lists(record, snapshot.WholeName(record.processId)))
             rows.push_back(&record);
     }
     SortRows(rows, kFirstSortColumn, 0);
@@ -38,17 +37,19 @@ std::vector<const ConnectionRecord*> ListedRows(const std::vector<ConnectionReco
 }
 
 // Appends one CSV field after its separator; a text with a comma, quote, space or line break is quoted, and its
-// quotes doubled.
-void AppendField(std::string& line, int column, const std::string& text)
+// quotes doubled. The field may be in a code page's text or whole, in UTF-16.
+template <class Text>
+void AppendField(Text& line, int column, const Text& text)
 {
+    static const char kQuoted[] = ",\" \r\n";
     if (column > 0)
         line += ',';
-    if (text.find_first_of(",\" \r\n") == std::string::npos) {
+    if (std::find_first_of(text.begin(), text.end(), kQuoted, kQuoted + sizeof(kQuoted) - 1) == text.end()) {
         line += text;
         return;
     }
     line += '"';
-    for (char c : text) {
+    for (auto c : text) {
         if (c == '"')
             line += '"';
         line += c;
@@ -59,8 +60,8 @@ void AppendField(std::string& line, int column, const std::string& text)
 
 ConsoleProgram::ConsoleProgram(ProcessInspector& processes, HANDLE output, HANDLE errors, UINT textCodePage,
                                UINT outputCodePage)
-    : snapshot(processes), processes(processes), output(output, textCodePage, outputCodePage),
-      errors(errors, textCodePage, outputCodePage)
+    : snapshot(processes, textCodePage), processes(processes), output(output, textCodePage, outputCodePage),
+      errors(errors, textCodePage, outputCodePage), textCodePage(textCodePage)
 {
 }
 
@@ -71,7 +72,7 @@ int ConsoleProgram::Run(int count, const char* const* arguments)
     case ConsoleOptions::kHelp:
         return WriteUsage(output) ? kSucceeded : ReportWriteFailure();
     case ConsoleOptions::kUsageError:
-        errors.Write(ConsoleText::Format(options.errorId, options.errorArgument));
+        errors.Write(ConsoleText::Format(options.errorId, InTextCodePage(options.errorArgument)));
         WriteUsage(errors);
         return kUsageError;
     case ConsoleOptions::kList:
@@ -100,7 +101,7 @@ int ConsoleProgram::List(const ConsoleOptions& options)
         asked[table] = options.Reads(kEndpointTables[table]);
     if (!snapshot.Take(asked, options.fullPath))
         return ReportUnreadTables();
-    const std::vector<const ConnectionRecord*> rows = ListedRows(snapshot.records, options);
+    const std::vector<const ConnectionRecord*> rows = ListedRows(snapshot, options);
     const bool noMatch = rows.empty() && !options.filters.empty();
     const int written = noMatch || WriteRows(rows, options);
     const int ownersMissing = ReportOwnersMissing();
@@ -167,7 +168,8 @@ int ConsoleProgram::WriteRows(const std::vector<const ConnectionRecord*>& rows, 
     return options.csv ? WriteCsv(rows) : WriteLines(rows);
 }
 
-// The lines that Copy all gives: the name and ID fields as wide as their longest texts.
+// The lines that Copy all gives: the name and ID fields as wide as their longest texts. Each line begins with its
+// owner's name, which a console gets whole.
 int ConsoleProgram::WriteLines(const std::vector<const ConnectionRecord*>& rows)
 {
     ConnectionFormat::Widths widths;
@@ -176,13 +178,14 @@ int ConsoleProgram::WriteLines(const std::vector<const ConnectionRecord*>& rows)
     char line[ConnectionFormat::kLineSize];
     for (const ConnectionRecord* row : rows) {
         int length = ConnectionFormat::FormatLine(row, widths, line);
-        if (!output.Write(std::string(line, length)))
+        if (!output.Write(std::string(line, length), lstrlenA(row->processName), snapshot.WholeName(row->processId)))
             return 0;
     }
     return 1;
 }
 
-// A header of the column titles, then one record per row, each line ended by CR LF.
+// A header of the column titles, then one record per row, each line ended by CR LF; each record begins with its
+// owner's name, which a console gets whole.
 int ConsoleProgram::WriteCsv(const std::vector<const ConnectionRecord*>& rows)
 {
     std::string header;
@@ -192,10 +195,20 @@ int ConsoleProgram::WriteCsv(const std::vector<const ConnectionRecord*>& rows)
         return 0;
     for (const ConnectionRecord* row : rows) {
         std::string line;
-        for (int column = 0; column < ConnectionFormat::kColumnCount; ++column)
-            AppendField(line, column, ConnectionFormat::CellText(*row, column));
-        if (!output.Write(line + "\r\n"))
+        std::wstring wholeName;
+        AppendField(line, 0, std::string(row->processName));
+        AppendField(wholeName, 0, snapshot.WholeName(row->processId));
+        const size_t nameLength = line.size();
+        for (int column = 1; column < ConnectionFormat::kColumnCount; ++column)
+            AppendField(line, column, std::string(ConnectionFormat::CellText(*row, column)));
+        if (!output.Write(line + "\r\n", nameLength, wholeName))
             return 0;
     }
     return 1;
+}
+
+// An argument, which arrives in UTF-8, in the text code page of the messages that quote it.
+std::string ConsoleProgram::InTextCodePage(const std::string& argument) const
+{
+    return ConsoleText::Narrow(ConsoleText::Widen(argument, CP_UTF8), textCodePage);
 }

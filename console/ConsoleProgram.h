@@ -25,7 +25,7 @@ public:
     ConsoleProgram(const ConsoleProgram&) = delete;
     ConsoleProgram& operator=(const ConsoleProgram&) = delete;
 
-    // Runs with the arguments that follow the program's name and answers the exit code.
+    // Runs with the arguments that follow the program's name, in UTF-8, and answers the exit code.
     int Run(int count, const char* const* arguments);
     // Starts the network tables (Winsock 2.0 and IP Helper) and binds the process library, as the window's start-up
     // does; answers 0 when Winsock does not start.
@@ -43,8 +43,10 @@ private:
     std::string WhyUnread(int table) const;
     int WriteLines(const std::vector<const ConnectionRecord*>& rows);
     int WriteCsv(const std::vector<const ConnectionRecord*>& rows);
+    std::string InTextCodePage(const std::string& argument) const;
 
     ProcessInspector& processes;
     ConsoleWriter output;
     ConsoleWriter errors;
+    UINT textCodePage;
 };

@@ -1,17 +1,18 @@
 // ConsoleSnapshot: the tables read owner tables first, each entry a record, each owner looked up and named once.
 #include "console/ConsoleSnapshot.h"
-#include "app/PathParts.h"
+#include "console/ConsoleText.h"
 #include <algorithm>
 #include <iterator>
 
-ConsoleSnapshot::ConsoleSnapshot(ProcessInspector& processes) : processes(processes)
+ConsoleSnapshot::ConsoleSnapshot(ProcessInspector& processes, UINT textCodePage)
+    : processes(processes), textCodePage(textCodePage)
 {
 }
 
 int ConsoleSnapshot::Take(const int (&asked)[kEndpointTableCount], int pathNames)
 {
     records.clear();
-    ownerNames.clear();
+    owners.clear();
     fullPath = pathNames;
     processes.RefreshProcessList();
     processes.BeginLookups();
@@ -31,6 +32,12 @@ void ConsoleSnapshot::ReadTables(int table, int asked)
     unreadError[table] = unread[table] ? readError : 0;
 }
 
+// A table has been read since the process list: a process that it names may have started after the list.
+void ConsoleSnapshot::OnTableSize(DWORD)
+{
+    processes.NoteTableRead();
+}
+
 void ConsoleSnapshot::OnTcpEntry(const TableEntry& entry)
 {
     Add(entry.processId, RecordOf(kProtocolTcp, entry));
@@ -46,18 +53,26 @@ void ConsoleSnapshot::Add(DWORD processId, ConnectionRecord record)
 {
     record.processId = processId;
     if (processId != 0xFFFFFFFF)
-        lstrcpynA(record.processName, OwnerName(processId).c_str(), MAX_PATH);
+        lstrcpynA(record.processName, LookUpOwner(processId).text.c_str(), MAX_PATH);
     records.push_back(record);
 }
 
-const std::string& ConsoleSnapshot::OwnerName(DWORD processId)
+const std::wstring& ConsoleSnapshot::WholeName(DWORD processId) const
 {
-    auto known = ownerNames.find(processId);
-    if (known != ownerNames.end())
+    static const std::wstring kNone;
+    auto known = owners.find(processId);
+    return known != owners.end() ? known->second.whole : kNone;
+}
+
+// Names the owner by the wide lookup, which reads every character, and by its conversion into the text code page, as
+// the ANSI functions convert.
+const ConsoleSnapshot::Owner& ConsoleSnapshot::LookUpOwner(DWORD processId)
+{
+    auto known = owners.find(processId);
+    if (known != owners.end())
         return known->second;
-    char path[MAX_PATH];
-    processes.GetProcessPath(processId, path, MAX_PATH);
-    char name[MAX_PATH];
-    NameOwner(path, fullPath, name);
-    return ownerNames.emplace(processId, name).first->second;
+    wchar_t path[MAX_PATH];
+    processes.GetProcessPathW(processId, path, MAX_PATH);
+    const std::wstring whole = fullPath ? path : ConsoleText::FileName(path);
+    return owners.emplace(processId, Owner{whole, ConsoleText::Narrow(whole, textCodePage)}).first->second;
 }

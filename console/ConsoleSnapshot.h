@@ -1,4 +1,5 @@
-// ConsoleSnapshot: the network table source that reads one snapshot of the tables into records named by their owner.
+// ConsoleSnapshot: the network table source that reads one snapshot of the tables into records named by their owner,
+// with each owner's name whole beside them.
 #pragma once
 #include "net/NetTableSource.h"
 #include "app/ConnectionRecord.h"
@@ -9,7 +10,8 @@
 
 class ConsoleSnapshot : public NetTableSource {
 public:
-    explicit ConsoleSnapshot(ProcessInspector& processes);
+    // The records name their owners in the text code page; the whole names are kept beside them.
+    ConsoleSnapshot(ProcessInspector& processes, UINT textCodePage);
 
     // Takes the snapshot as a refresh does: a new process list, then for each of kEndpointTables asked for its owner
     // table, or its plain table when that reported no entry, the owners looked up in one batch and named by file name
@@ -19,6 +21,10 @@ public:
     // Whether a table's rows came from its plain table, so that none names its owner.
     int WithoutOwners(int table) const { return (outcome[table] & kTablesWithoutOwners) != 0; }
 
+    // The name of the process as its records show it, every character of it; empty where it has none.
+    const std::wstring& WholeName(DWORD processId) const;
+
+    void OnTableSize(DWORD entryCount) override;
     void OnTcpEntry(const TableEntry& entry) override;
     void OnUdpEntry(const TableEntry& entry) override;
 
@@ -30,10 +36,17 @@ public:
 private:
     void ReadTables(int table, int asked);
     void Add(DWORD processId, ConnectionRecord record);
-    // The owner's name, looked up once a snapshot for each process.
-    const std::string& OwnerName(DWORD processId);
+    // An owner's name, whole and in the text code page.
+    struct Owner {
+        std::wstring whole;
+        std::string text;
+    };
+
+    // The owner, looked up once a snapshot for each process.
+    const Owner& LookUpOwner(DWORD processId);
 
     ProcessInspector& processes;
+    UINT textCodePage;
     int fullPath = 0;
-    std::unordered_map<DWORD, std::string> ownerNames;
+    std::unordered_map<DWORD, Owner> owners;
 };

@@ -1,5 +1,6 @@
 // ConsoleWriter: the target found once; UTF-16 to a console, bytes to files, every reported count checked.
 #include "console/ConsoleWriter.h"
+#include "console/ConsoleText.h"
 
 namespace {
 // Hands the units to the write call until all are out; answers 0 when that went, else the error that ended it: the
@@ -31,6 +32,11 @@ ConsoleWriter::ConsoleWriter(HANDLE handle, UINT textCodePage, UINT outputCodePa
 
 int ConsoleWriter::Write(const std::string& text)
 {
+    return Write(text, 0, std::wstring());
+}
+
+int ConsoleWriter::Write(const std::string& text, size_t nameLength, const std::wstring& wholeName)
+{
     if (error)
         return 0;
     if (text.empty())
@@ -38,7 +44,7 @@ int ConsoleWriter::Write(const std::string& text)
     if (target == kUnknown)
         target = FindTarget();
     if (target == kConsole)
-        return WriteToConsole(text);
+        return WriteToConsole(wholeName + ConsoleText::Widen(text.substr(nameLength), textCodePage));
     bool converts = target == kOtherFile && outputCodePage != 0 && outputCodePage != textCodePage;
     return WriteToFile(converts ? Convert(text) : text);
 }
@@ -52,10 +58,10 @@ ConsoleWriter::Target ConsoleWriter::FindTarget()
     return getFileType(handle) == FILE_TYPE_DISK ? kDiskFile : kOtherFile;
 }
 
-// The text as UTF-16, counted in characters, so that the console shows every character whatever its code page.
-int ConsoleWriter::WriteToConsole(const std::string& text)
+// UTF-16, counted in characters, so that the console shows every character whatever its code page; a text that did
+// not convert is none.
+int ConsoleWriter::WriteToConsole(const std::wstring& wide)
 {
-    const std::wstring wide = Widen(text);
     if (wide.empty()) {
         error = ERROR_NO_UNICODE_TRANSLATION;
         return 0;
@@ -74,27 +80,9 @@ int ConsoleWriter::WriteToFile(const std::string& bytes)
     return !error;
 }
 
-// The text in UTF-16; empty when it does not convert.
-std::wstring ConsoleWriter::Widen(const std::string& text) const
-{
-    int length = static_cast<int>(text.size());
-    int wideLength = MultiByteToWideChar(textCodePage, 0, text.data(), length, nullptr, 0);
-    if (wideLength <= 0)
-        return std::wstring();
-    std::wstring wide(wideLength, L'\0');
-    MultiByteToWideChar(textCodePage, 0, text.data(), length, &wide[0], wideLength);
-    return wide;
-}
-
 // The text in the output code page, by way of UTF-16; as it is where the text does not convert.
 std::string ConsoleWriter::Convert(const std::string& text) const
 {
-    const std::wstring wide = Widen(text);
-    int wideLength = static_cast<int>(wide.size());
-    int outputLength = WideCharToMultiByte(outputCodePage, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    if (outputLength <= 0)
-        return text;
-    std::string output(outputLength, '\0');
-    WideCharToMultiByte(outputCodePage, 0, wide.data(), wideLength, &output[0], outputLength, nullptr, nullptr);
-    return output;
+    const std::string output = ConsoleText::Narrow(ConsoleText::Widen(text, textCodePage), outputCodePage);
+    return output.empty() ? text : output;
 }

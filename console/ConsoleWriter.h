@@ -17,6 +17,9 @@ public:
     // Writes all of the text and answers 1; answers 0 when this write or an earlier one failed, and then writes
     // nothing more.
     int Write(const std::string& text);
+    // The same for a text whose first nameLength bytes spell a name in the text's code page: a console gets the name
+    // whole in their place, every character of it; a file or a pipe gets the text.
+    int Write(const std::string& text, size_t nameLength, const std::wstring& wholeName);
 
     DWORD error = 0;    // the system's code of the failed write, 0 while none failed
     GetConsoleModeFn getConsoleMode;
@@ -29,9 +32,8 @@ private:
     enum Target { kUnknown, kConsole, kDiskFile, kOtherFile };
 
     Target FindTarget();
-    int WriteToConsole(const std::string& text);
+    int WriteToConsole(const std::wstring& text);
     int WriteToFile(const std::string& bytes);
-    std::wstring Widen(const std::string& text) const;
     std::string Convert(const std::string& text) const;
 
     HANDLE handle;

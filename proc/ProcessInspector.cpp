@@ -41,7 +41,7 @@ ProcessInspector::KillOutcome OutcomeOfRefusal(DWORD code, int privileged)
 }
 
 #ifndef _WIN64
-static_assert(sizeof(PROCESSENTRY32) == 296, "PROCESSENTRY32 of a 32-bit build, the size its first entry is given");
+static_assert(sizeof(PROCESSENTRY32W) == 556, "PROCESSENTRY32W of a 32-bit build, the size its first entry is given");
 #endif
 
 // Stores the named export of module into a typed entry point; answers whether the module has it.
@@ -66,21 +66,11 @@ HMODULE LoadSystemLibrary(const char* fileName)
     return LoadLibraryA(path);
 }
 
-// Writes the long form of path into buffer; where it fails or does not fit, the path itself cut to size - 1 characters.
-// Answers whether the path names a file, which the long form is found for.
-int CopyLongFormOrPath(const char* path, char* buffer, int size)
-{
-    DWORD length = GetLongPathNameA(path, buffer, size);
-    if (length == 0 || length >= static_cast<DWORD>(size))
-        lstrcpynA(buffer, path, size);
-    return length != 0;
-}
-
 // Opens the process with the given access; where that fails, sets gone when no process has the ID any more, which
 // OpenProcess tells by ERROR_INVALID_PARAMETER.
-HANDLE OpenOrTellGone(DWORD access, DWORD processId, bool* gone)
+HANDLE OpenOrTellGone(const ProcessInspector& inspector, DWORD access, DWORD processId, bool* gone)
 {
-    HANDLE process = OpenProcess(access, FALSE, processId);
+    HANDLE process = inspector.openProcessFn(access, FALSE, processId);
     if (!process)
         *gone = GetLastError() == ERROR_INVALID_PARAMETER;
     return process;
@@ -120,6 +110,82 @@ struct PathSource {
 const PathSource kImageSource = {PROCESS_QUERY_LIMITED_INFORMATION, ImagePath, WideImagePath};
 const PathSource kModuleSource = {PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, ModulePath, WideModulePath};
 
+// An image name of the system's process list in the ANSI code page, as the ANSI functions give it, cut to size - 1
+// characters; without flags, which every code page takes.
+void CopyAnsiName(const ProcessInspector& inspector, const std::wstring& name, char* buffer, int size)
+{
+    char ansi[4 * MAX_PATH];
+    if (!inspector.wideCharToMultiByteFn(inspector.ansiCodePage, 0, name.c_str(), -1, ansi, sizeof(ansi), nullptr,
+                                         nullptr))
+        ansi[0] = '\0';
+    lstrcpynA(buffer, ansi, size);
+}
+
+// The calls that differ between a lookup in ANSI text and one in wide text.
+template <class Char>
+struct TextCalls;
+
+template <>
+struct TextCalls<char> {
+    static bool HasImageQuery(const ProcessInspector& inspector) { return inspector.queryFullProcessImageNameFn; }
+    static int Query(const PathSource& source, const ProcessInspector& inspector, HANDLE process, char* path)
+    {
+        return source.ansi(inspector, process, path);
+    }
+    static DWORD LongPath(const char* path, char* buffer, int size) { return GetLongPathNameA(path, buffer, size); }
+    static void Copy(char* target, const char* text, int size) { lstrcpynA(target, text, size); }
+    static void CopyName(const ProcessInspector& inspector, const std::wstring& name, char* buffer, int size)
+    {
+        CopyAnsiName(inspector, name, buffer, size);
+    }
+    // The path that a lookup keeps as part of the process's identity, which Kill reads in ANSI text.
+    static const char* IdentityPath(const char* path) { return path; }
+};
+
+template <>
+struct TextCalls<wchar_t> {
+    static bool HasImageQuery(const ProcessInspector& inspector) { return inspector.queryFullProcessImageNameWFn; }
+    static int Query(const PathSource& source, const ProcessInspector& inspector, HANDLE process, wchar_t* path)
+    {
+        return source.wide(inspector, process, path);
+    }
+    static DWORD LongPath(const wchar_t* path, wchar_t* buffer, int size)
+    {
+        return GetLongPathNameW(path, buffer, size);
+    }
+    static void Copy(wchar_t* target, const wchar_t* text, int size) { lstrcpynW(target, text, size); }
+    static void CopyName(const ProcessInspector&, const std::wstring& name, wchar_t* buffer, int size)
+    {
+        lstrcpynW(buffer, name.c_str(), size);
+    }
+    static const char* IdentityPath(const wchar_t*) { return nullptr; }
+};
+
+// Writes the long form of path into buffer; where it fails or does not fit, the path itself cut to size - 1 characters.
+// Answers whether the path names a file, which the long form is found for.
+template <class Char>
+int CopyLongFormOrPath(const Char* path, Char* buffer, int size)
+{
+    DWORD length = TextCalls<Char>::LongPath(path, buffer, size);
+    if (length == 0 || length >= static_cast<DWORD>(size))
+        TextCalls<Char>::Copy(buffer, path, size);
+    return length != 0;
+}
+
+// Converts wide text into the ANSI code page, into a buffer of MAX_PATH characters; 0 where it does not fit or the code
+// page has no character for one of its own. UTF-8 (65001) has every character and refuses the best-fit flag and the
+// stand-in report, so it is asked without them.
+int SpellInCodePage(const ProcessInspector& inspector, const wchar_t* text, char* buffer)
+{
+    const UINT codePage = inspector.ansiCodePage;
+    if (codePage == CP_UTF8)
+        return inspector.wideCharToMultiByteFn(codePage, 0, text, -1, buffer, MAX_PATH, nullptr, nullptr);
+    BOOL standIn = FALSE;
+    int converted = inspector.wideCharToMultiByteFn(codePage, WC_NO_BEST_FIT_CHARS, text, -1, buffer, MAX_PATH,
+                                                    nullptr, &standIn);
+    return standIn ? 0 : converted;
+}
+
 // Writes into file the short path of the executable, from the source's wide path, where the ANSI code page spells it
 // without a stand-in character; 0 when the wide query fails, the file has no short path, or the code page cannot
 // spell that either (short names switched off give the long path back).
@@ -133,52 +199,122 @@ int CopyShortPath(const ProcessInspector& inspector, const PathSource& source, H
     if (length == 0 || length >= MAX_PATH)
         return 0;
     char ansi[MAX_PATH];
-    BOOL standIn = FALSE;
-    int converted = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortPath, -1, ansi, MAX_PATH, nullptr, &standIn);
-    if (converted == 0 || standIn || converted > size)
+    int converted = SpellInCodePage(inspector, shortPath, ansi);
+    if (converted == 0 || converted > size)
         return 0;
     lstrcpynA(file, ansi, size);
     return 1;
 }
 
 // Names the process after its executable through the source; 0 when it cannot be opened or the path read. Where the
-// path names no file and file is given, file receives the executable's short path if that can be spelt.
-int NameFromSource(const ProcessInspector& inspector, const PathSource& source, DWORD processId, char* buffer,
-                   char* file, int size, bool* gone)
+// path names no file and file is given, file receives the executable's short path if that can be spelt. What it read
+// is kept as the process's identity.
+template <class Char>
+int NameFromSource(ProcessInspector& inspector, const PathSource& source, DWORD processId, Char* buffer, char* file,
+                   int size, bool* gone)
 {
-    HANDLE process = OpenOrTellGone(source.access, processId, gone);
+    HANDLE process = OpenOrTellGone(inspector, source.access, processId, gone);
     if (!process)
         return 0;
-    char path[MAX_PATH];
-    int named = source.ansi(inspector, process, path);
+    Char path[MAX_PATH];
+    int named = TextCalls<Char>::Query(source, inspector, process, path);
     if (named && !CopyLongFormOrPath(path, buffer, size) && file)
         CopyShortPath(inspector, source, process, file, size);
+    inspector.KeepIdentity(processId, process, named ? TextCalls<Char>::IdentityPath(buffer) : nullptr);
     CloseHandle(process);
     return named;
 }
 
-// Copies the fixed name of the idle or system process into buffer; 0 for any other process ID.
-int CopyFixedName(DWORD processId, char* buffer, int size)
+// Copies the fixed name of the idle or system process into buffer, cut to size - 1 characters; 0 for any other
+// process ID.
+template <class Char>
+int CopyFixedName(DWORD processId, Char* buffer, int size)
 {
     for (const FixedName& fixed : kFixedNames) {
-        if (fixed.processId == processId) {
-            lstrcpynA(buffer, fixed.name, size);
-            return 1;
+        if (fixed.processId != processId)
+            continue;
+        for (int length = 0; length < size; ++length) {
+            buffer[length] = length < size - 1 ? fixed.name[length] : 0;
+            if (!buffer[length])
+                break;
         }
+        return 1;
     }
     return 0;
 }
 
 // Copies the image file name that the system's process list gives the process; 0 when the list does not name it.
-int CopyImageName(const std::vector<ProcessInspector::ImageName>& imageNames, DWORD processId, char* buffer, int size)
+template <class Char>
+int CopyImageName(const ProcessInspector& inspector, DWORD processId, Char* buffer, int size)
 {
-    for (const ProcessInspector::ImageName& image : imageNames) {
+    for (const ProcessInspector::ImageName& image : inspector.imageNames) {
         if (image.processId == processId && !image.fileName.empty()) {
-            lstrcpynA(buffer, image.fileName.c_str(), size);
+            TextCalls<Char>::CopyName(inspector, image.fileName, buffer, size);
             return 1;
         }
     }
     return 0;
+}
+
+// The source that KillProcess reads a path through, on the handle it terminates by: the one a lookup asks first.
+const PathSource& KillSource(const ProcessInspector& inspector)
+{
+    return inspector.queryFullProcessImageNameFn ? kImageSource : kModuleSource;
+}
+
+// The process's creation time, from a handle with query access; 0 when it cannot be read.
+ULONGLONG CreationTime(const ProcessInspector& inspector, HANDLE process)
+{
+    FILETIME created, exited, kernel, user;
+    if (!inspector.getProcessTimesFn(process, &created, &exited, &kernel, &user))
+        return 0;
+    return static_cast<ULONGLONG>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+}
+
+// What one way of telling processes apart says of an opened process and a kept identity.
+enum Sameness { kCannotTell, kSame, kAnother };
+
+Sameness SameCreationTime(const ProcessInspector& inspector, HANDLE process, const ProcessInspector::Identity& identity)
+{
+    const ULONGLONG created = identity.created ? CreationTime(inspector, process) : 0;
+    if (!created)
+        return kCannotTell;
+    return created == identity.created ? kSame : kAnother;
+}
+
+// The path read now, in its long form, against the kept one, case ignored as the file system ignores it.
+Sameness SamePath(const ProcessInspector& inspector, HANDLE process, const ProcessInspector::Identity& identity)
+{
+    char path[MAX_PATH];
+    if (identity.path.empty() || !KillSource(inspector).ansi(inspector, process, path))
+        return kCannotTell;
+    char longForm[MAX_PATH];
+    CopyLongFormOrPath(path, longForm, MAX_PATH);
+    return lstrcmpiA(longForm, identity.path.c_str()) == 0 ? kSame : kAnother;
+}
+
+// The ways of telling, in order: the creation time, and where that was not read, the path.
+using SamenessCheck = Sameness (*)(const ProcessInspector&, HANDLE, const ProcessInspector::Identity&);
+const SamenessCheck kSamenessChecks[] = {SameCreationTime, SamePath};
+
+// Whether the opened process is the one the batch's lookups read under its ID, by the first way that can tell.
+Sameness Identify(const ProcessInspector& inspector, HANDLE process, DWORD processId)
+{
+    const auto known = inspector.identities.find(processId);
+    const ProcessInspector::Identity identity = known != inspector.identities.end() ? known->second
+                                                                                     : ProcessInspector::Identity();
+    for (SamenessCheck check : kSamenessChecks) {
+        const Sameness sameness = check(inspector, process, identity);
+        if (sameness != kCannotTell)
+            return sameness;
+    }
+    return kCannotTell;
+}
+
+// Whether the process ends within the time.
+bool Ends(const ProcessInspector& inspector, HANDLE process, DWORD milliseconds)
+{
+    return inspector.waitForSingleObjectFn(process, milliseconds) == WAIT_OBJECT_0;
 }
 
 } // namespace
@@ -214,8 +350,8 @@ int ProcessInspector::Load()
     BindEntryPoint(kernel, "QueryFullProcessImageNameA", queryFullProcessImageNameFn);
     BindEntryPoint(kernel, "QueryFullProcessImageNameW", queryFullProcessImageNameWFn);
     BindEntryPoint(kernel, "CreateToolhelp32Snapshot", createToolhelp32SnapshotFn);
-    BindEntryPoint(kernel, "Process32First", process32FirstFn);
-    BindEntryPoint(kernel, "Process32Next", process32NextFn);
+    BindEntryPoint(kernel, "Process32FirstW", process32FirstFn);
+    BindEntryPoint(kernel, "Process32NextW", process32NextFn);
     threadToken = AcquireThreadToken();
     return 1;
 }
@@ -285,12 +421,29 @@ int ProcessInspector::SetDebugPrivilege(HANDLE token, int enable)
     return GetLastError() == ERROR_SUCCESS;
 }
 
-// Takes a new snapshot of the process IDs, in a buffer that grows until the system leaves part of it unfilled;
-// a failing enumeration keeps the previous snapshot.
+// Takes a new snapshot of the process IDs and forgets the identities read under the previous one; a failing
+// enumeration keeps the previous snapshot.
 DWORD ProcessInspector::RefreshProcessList()
 {
+    if (ReadProcessList())
+        identities.clear();
+    return processCount;
+}
+
+// A table has been read since the process list, so the processes it names may have started after the list was read;
+// it matters to the lookups of a batch only.
+void ProcessInspector::NoteTableRead()
+{
+    tableReadSinceList = lookupBatch > 0;
+}
+
+// Reads the process IDs into the snapshot, in a buffer that grows until the system leaves part of it unfilled;
+// answers whether the system listed them, for a failing enumeration keeps the previous snapshot.
+int ProcessInspector::ReadProcessList()
+{
     if (!IsReady())
-        return processCount;
+        return 0;
+    tableReadSinceList = 0;
     SetDebugPrivilege(threadToken, 1);
     std::vector<DWORD> ids(kInitialSnapshot);
     DWORD bytesReturned = 0;
@@ -309,7 +462,15 @@ DWORD ProcessInspector::RefreshProcessList()
         ForgetImageNames();
     }
     SetDebugPrivilege(threadToken, 0);
-    return processCount;
+    return listed;
+}
+
+// Reads the process list once more where a table read since names an ID missing from it, once for each such table.
+// Only inside a batch: a command's lookup never changes the snapshot that the rows were named from.
+void ProcessInspector::ListLateProcess(DWORD processId)
+{
+    if (tableReadSinceList && !IsListed(processId))
+        ReadProcessList();
 }
 
 // Reads the system's process list, where the system offers it, once until ForgetImageNames.
@@ -324,7 +485,7 @@ void ProcessInspector::TakeImageNames()
     HANDLE list = createToolhelp32SnapshotFn(TH32CS_SNAPPROCESS, 0);
     if (list == INVALID_HANDLE_VALUE)
         return;
-    PROCESSENTRY32 entry = {};
+    PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = process32FirstFn(list, &entry); more; more = process32NextFn(list, &entry))
         imageNames.push_back({entry.th32ProcessID, entry.szExeFile});
@@ -341,16 +502,32 @@ void ProcessInspector::ForgetImageNames()
 // Writes the long path of a snapshot process's executable (from the image query where the system has it, else from the
 // module query), or the fixed name of the idle or system process, or else the image file name that the system's
 // process list gives a snapshot process; 0 with the empty text when there is none of these. A file that is given
-// receives the short path that the queries found for the executable, else the same text as the buffer.
+// receives the short path that the queries found for the executable, else the same text as the buffer. In a batch, an
+// ID missing from the snapshot that a table read since names has the list read once more first.
 int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size, char* file)
 {
-    if (size > 0) {
-        buffer[0] = '\0';
-        if (file)
-            file[0] = '\0';
-    }
+    if (file && size > 0)
+        file[0] = '\0';
+    const int named = LookUp(processId, buffer, size, file);
+    if (file && size > 0 && !file[0])
+        lstrcpynA(file, buffer, size);
+    return named;
+}
+
+int ProcessInspector::GetProcessPathW(DWORD processId, wchar_t* buffer, int size)
+{
+    return LookUp(processId, buffer, size, nullptr);
+}
+
+// The lookup of GetProcessPath in either text; only an ANSI lookup is given a file.
+template <class Char>
+int ProcessInspector::LookUp(DWORD processId, Char* buffer, int size, char* file)
+{
+    if (size > 0)
+        buffer[0] = 0;
     if (!IsReady())
         return 0;
+    ListLateProcess(processId);
     SetDebugPrivilege(threadToken, 1);
     int named = 0;
     bool listed = false;
@@ -361,7 +538,7 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size, ch
         // A process that has ended since the snapshot is not opened a second time; the image query is asked only where
         // the system has it, since older systems do not know its access right.
         bool gone = false;
-        named = (queryFullProcessImageNameFn
+        named = (TextCalls<Char>::HasImageQuery(*this)
                  && NameFromSource(*this, kImageSource, processId, buffer, file, size, &gone))
             || (!gone && NameFromSource(*this, kModuleSource, processId, buffer, file, size, &gone));
     }
@@ -369,18 +546,17 @@ int ProcessInspector::GetProcessPath(DWORD processId, char* buffer, int size, ch
         named = CopyFixedName(processId, buffer, size);
     if (!named && listed) {
         TakeImageNames();
-        named = CopyImageName(imageNames, processId, buffer, size);
+        named = CopyImageName(*this, processId, buffer, size);
         if (lookupBatch == 0)
             ForgetImageNames();
     }
-    if (file && size > 0 && !file[0])
-        lstrcpynA(file, buffer, size);
     SetDebugPrivilege(threadToken, 0);
     return named;
 }
 
-// Terminates a snapshot process with exit code 0xDEAD; answers 1 when it did, else 0, and tells in killOutcome and
-// killError what stopped it. An ID missing from the snapshot is never opened.
+// Terminates a snapshot process with exit code 0xDEAD, if it is still the process that the last batch's lookups read
+// under that ID; answers 1 when it ended, else 0, and tells in killOutcome and killError what stopped it. An ID
+// missing from the snapshot is never opened.
 int ProcessInspector::KillProcess(DWORD processId)
 {
     killOutcome = kKillUnlisted;
@@ -398,22 +574,43 @@ int ProcessInspector::IsListed(DWORD processId) const
     return std::find(processIds.begin(), snapshotEnd, processId) != snapshotEnd;
 }
 
-// Opens the process for termination alone, and for the wait that tells whether it has ended, and terminates it. A
-// process that has ended already refuses TerminateProcess with access denied while a handle holds it.
+void ProcessInspector::KeepIdentity(DWORD processId, HANDLE process, const char* path)
+{
+    if (lookupBatch == 0)
+        return;
+    Identity& identity = identities[processId];
+    if (const ULONGLONG created = CreationTime(*this, process))
+        identity.created = created;
+    if (path)
+        identity.path = path;
+}
+
+// Opens the process once, for termination, for the wait on its end and for the reads that tell it apart from a later
+// process with its ID, and ends it only when it is the process the lookups read.
 ProcessInspector::KillOutcome ProcessInspector::Terminate(DWORD processId, int privileged)
 {
-    HANDLE process = openProcessFn(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
+    HANDLE process = openProcessFn(PROCESS_TERMINATE | SYNCHRONIZE | KillSource(*this).access, FALSE, processId);
     if (!process) {
         killError = GetLastError();
         return OutcomeOfRefusal(killError, privileged);
     }
-    KillOutcome outcome = kKilled;
-    if (!terminateProcessFn(process, kTerminateExitCode)) {
-        killError = GetLastError();
-        outcome = WaitForSingleObject(process, 0) == WAIT_OBJECT_0 ? kKillGone : kKillFailed;
-    }
+    const Sameness sameness = Identify(*this, process, processId);
+    const KillOutcome outcome = sameness == kSame ? EndAndWait(process)
+                                                  : (sameness == kAnother ? kKillReused : kKillUnverified);
     CloseHandle(process);
     return outcome;
+}
+
+// Terminates the opened process and waits a bounded time for its end. A process that is ending already refuses with
+// access denied, so that answer waits the same time: ended, it had gone; not, it is still ending.
+ProcessInspector::KillOutcome ProcessInspector::EndAndWait(HANDLE process)
+{
+    if (terminateProcessFn(process, kTerminateExitCode))
+        return Ends(*this, process, kEndingWaitMs) ? kKilled : kKillEnding;
+    killError = GetLastError();
+    if (killError == ERROR_ACCESS_DENIED)
+        return Ends(*this, process, kEndingWaitMs) ? kKillGone : kKillEnding;
+    return Ends(*this, process, 0) ? kKillGone : kKillFailed;
 }
 
 void ProcessInspector::BeginLookups()
@@ -428,5 +625,6 @@ void ProcessInspector::EndLookups()
     if (lookupBatch > 0 && --lookupBatch == 0) {
         SetDebugPrivilege(threadToken, 0);
         ForgetImageNames();
+        tableReadSinceList = 0;
     }
 }

@@ -32,6 +32,8 @@
 #define IDS_TCP_INCOMPLETE    17
 #define IDS_UDP_INCOMPLETE    18
 #define IDS_CLOSE_UNREAD      19
+#define IDS_TCP_OWNERS_MISSING 42
+#define IDS_UDP_OWNERS_MISSING 43
 
 // What stopped a close or a kill, and the words for a system error code that has none of its own.
 #define IDS_ERROR_NO_TEXT     32
@@ -40,6 +42,9 @@
 #define IDS_KILL_GONE         35
 #define IDS_KILL_NEEDS_ADMIN  36
 #define IDS_KILL_PROTECTED    37
+#define IDS_KILL_REUSED       39
+#define IDS_KILL_UNVERIFIED   40
+#define IDS_KILL_ENDING       41
 
 #define CMD_REFRESH           1
 #define CMD_SHOW_TCP          101
@@ -72,6 +77,8 @@
 #define IDS_UDP6_INCOMPLETE         65
 #define IDS_CONSOLE_BOTH_FAMILIES   66
 #define IDS_CONSOLE_BAD_ADDRESS     67
+#define IDS_TCP6_OWNERS_MISSING     68
+#define IDS_UDP6_OWNERS_MISSING     69
 
 // The maker's name and web addresses, shown in the caption, the About box and the version block.
 #define QUORL_AUTHOR          "The Quorl team"

@@ -41,6 +41,14 @@ void CloseIfOpen(HANDLE& handle)
         CloseHandle(handle);
     handle = nullptr;
 }
+
+std::wstring Widened(const std::string& text, UINT codePage)
+{
+    std::wstring wide(text.size() + 1, L'\0');
+    int length = MultiByteToWideChar(codePage, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(length > 0 ? length - 1 : 0);
+    return wide;
+}
 }
 
 ChildProcess::~ChildProcess()
@@ -72,7 +80,7 @@ std::string ChildProcess::PathOf(const char* programName)
 
 int ChildProcess::Start(const char* programName, const char* arguments, bool withPipes)
 {
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     HANDLE childInput = nullptr;
     HANDLE childOutput = nullptr;
@@ -84,39 +92,45 @@ int ChildProcess::Start(const char* programName, const char* arguments, bool wit
         startup.hStdOutput = childOutput;
         startup.hStdError = childOutput;
     }
-    int started = piped == withPipes && Launch(programName, arguments, startup, piped);
+    int started = piped == withPipes && Launch(programName, arguments, startup, piped, DETACHED_PROCESS);
     CloseIfOpen(childInput);
     CloseIfOpen(childOutput);
     return started;
 }
 
-int ChildProcess::StartWithOutputs(const char* programName, const char* arguments, HANDLE output, HANDLE errors)
+int ChildProcess::StartWithOutputs(const char* programName, const char* arguments, HANDLE output, HANDLE errors,
+                                   bool inTestsConsole)
 {
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = output;
     startup.hStdError = errors;
-    return Launch(programName, arguments, startup, TRUE);
+    return Launch(programName, arguments, startup, TRUE, inTestsConsole ? 0 : DETACHED_PROCESS);
 }
 
 int ChildProcess::StartAt(const std::wstring& path, const std::wstring& arguments)
 {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
-    std::wstring commandLine = L"\"" + path + L"\" " + arguments;
-    return CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                          &startup, &process);
+    return LaunchAt(path, arguments, startup, FALSE, DETACHED_PROCESS);
 }
 
-int ChildProcess::Launch(const char* programName, const char* arguments, STARTUPINFOA& startup, BOOL inherit)
+// The program of the test executable's folder, its arguments read as UTF-8.
+int ChildProcess::Launch(const char* programName, const char* arguments, STARTUPINFOW& startup, BOOL inherit,
+                         DWORD flags)
 {
-    std::string path = PathOf(programName);
-    std::string commandLine = "\"" + path + "\" " + arguments;
-    // No console: under Wine a console is a host process of its own, which a child ended while starting leaves
-    // running, holding the test's output open.
-    return CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, inherit, DETACHED_PROCESS, nullptr,
-                          nullptr, &startup, &process);
+    return LaunchAt(Widened(PathOf(programName), CP_ACP), Widened(arguments, CP_UTF8), startup, inherit, flags);
+}
+
+// Without a console of its own (DETACHED_PROCESS) unless it is to share the test's: under Wine a console is a host
+// process of its own, which a child ended while starting leaves running, holding the test's output open.
+int ChildProcess::LaunchAt(const std::wstring& path, const std::wstring& arguments, STARTUPINFOW& startup,
+                           BOOL inherit, DWORD flags)
+{
+    std::wstring commandLine = L"\"" + path + L"\" " + arguments;
+    return CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, inherit, flags, nullptr, nullptr, &startup,
+                          &process);
 }
 
 HWND ChildProcess::WaitForWindow(const char* className, DWORD timeout) const

@@ -11,11 +11,13 @@ public:
     // Closes the input, ends the program if it does not end by itself soon after, then closes every handle.
     ~ChildProcess();
 
-    // Starts the named program of the test executable's folder; with pipes, the test writes its standard input
-    // and reads its standard output. Answers 1 when the program runs.
+    // Starts the named program of the test executable's folder with the arguments, in UTF-8; with pipes, the test
+    // writes its standard input and reads its standard output. Answers 1 when the program runs.
     int Start(const char* programName, const char* arguments, bool withPipes);
-    // Starts the named program with no input and the given inheritable handles as its standard output and error.
-    int StartWithOutputs(const char* programName, const char* arguments, HANDLE output, HANDLE errors);
+    // Starts the named program with no input and the given inheritable handles as its standard output and error,
+    // without a console, or in the test's own console where asked.
+    int StartWithOutputs(const char* programName, const char* arguments, HANDLE output, HANDLE errors,
+                         bool inTestsConsole = false);
     // Starts the program at a path of any characters, without pipes.
     int StartAt(const std::wstring& path, const std::wstring& arguments);
     // The long form of the test executable's path, as the process list reads it.
@@ -35,8 +37,10 @@ public:
     int WaitForExit(DWORD timeout, DWORD* exitCode) const;
 
 private:
-    // Starts the program with the standard handles of startup, inherited where inherit is set.
-    int Launch(const char* programName, const char* arguments, STARTUPINFOA& startup, BOOL inherit);
+    // Starts the program with the standard handles of startup, inherited where inherit is set, and the flags.
+    int Launch(const char* programName, const char* arguments, STARTUPINFOW& startup, BOOL inherit, DWORD flags);
+    int LaunchAt(const std::wstring& path, const std::wstring& arguments, STARTUPINFOW& startup, BOOL inherit,
+                 DWORD flags);
 
     PROCESS_INFORMATION process = {};
     HANDLE input = nullptr;

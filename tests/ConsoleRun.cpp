@@ -1,6 +1,7 @@
 // ConsoleRun: the program's output through a pipe drained while it runs or through a file, its errors through a file.
 #include "ConsoleRun.h"
 #include "ChildProcess.h"
+#include <memory>
 
 namespace {
 const DWORD kTimeout = 60000;
@@ -11,6 +12,53 @@ void CloseIfOpen(HANDLE handle)
     if (handle && handle != INVALID_HANDLE_VALUE)
         CloseHandle(handle);
 }
+
+// A console of the test's own for one run, in place of the one the test may have: its screen takes the program's
+// output, and its rows are read back when the program has ended.
+class TestConsole {
+public:
+    TestConsole()
+    {
+        FreeConsole();
+        if (!AllocConsole())
+            return;
+        SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
+        screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                             OPEN_EXISTING, 0, nullptr);
+    }
+    ~TestConsole()
+    {
+        CloseIfOpen(screen);
+        FreeConsole();
+    }
+    TestConsole(const TestConsole&) = delete;
+    TestConsole& operator=(const TestConsole&) = delete;
+
+    // The rows up to the cursor's, in UTF-8, each without its trailing blanks and ended by CR LF.
+    std::string Text() const
+    {
+        CONSOLE_SCREEN_BUFFER_INFO info = {};
+        if (!GetConsoleScreenBufferInfo(screen, &info) || info.dwSize.X <= 0)
+            return "";
+        const DWORD width = info.dwSize.X;
+        std::wstring rows(width * (info.dwCursorPosition.Y + 1), L' ');
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, &rows[0], static_cast<DWORD>(rows.size()), COORD(), &read);
+        std::wstring text;
+        for (DWORD start = 0; start < read; start += width) {
+            const std::wstring row = rows.substr(start, width);
+            const size_t end = row.find_last_not_of(L' ');
+            text += (end == std::wstring::npos ? L"" : row.substr(0, end + 1)) + L"\r\n";
+        }
+        std::string utf8(4 * text.size() + 1, '\0');
+        int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &utf8[0], static_cast<int>(utf8.size()),
+                                         nullptr, nullptr);
+        utf8.resize(length > 0 ? length - 1 : 0);
+        return utf8;
+    }
+
+    HANDLE screen = INVALID_HANDLE_VALUE;
+};
 }
 
 HANDLE ConsoleRun::TemporaryFile(BOOL inheritable)
@@ -54,15 +102,17 @@ int ConsoleRun::Run(const char* programName, const char* arguments, Output how)
     HANDLE readEnd = nullptr;
     HANDLE writeEnd = nullptr;
     SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
-    if (how != kFile && CreatePipe(&readEnd, &writeEnd, &inherited, 0))
+    if ((how == kPipe || how == kClosedPipe) && CreatePipe(&readEnd, &writeEnd, &inherited, 0))
         SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     if (how == kClosedPipe) {
         CloseIfOpen(readEnd);
         readEnd = nullptr;
     }
+    std::unique_ptr<TestConsole> console(how == kConsole ? new TestConsole : nullptr);
+    HANDLE target = console ? console->screen : (outputFile ? outputFile : writeEnd);
     ChildProcess child;
     int ended = 0;
-    int started = child.StartWithOutputs(programName, arguments, outputFile ? outputFile : writeEnd, errorFile);
+    int started = child.StartWithOutputs(programName, arguments, target, errorFile, console != nullptr);
     CloseIfOpen(writeEnd);
     for (DWORD waited = 0; started && !ended && waited <= kTimeout; waited += kPollInterval) {
         if (readEnd)
@@ -73,6 +123,8 @@ int ConsoleRun::Run(const char* programName, const char* arguments, Output how)
         Drain(readEnd, output);
     if (outputFile)
         output = ReadFromStart(outputFile);
+    if (console)
+        output = console->Text();
     errors = ReadFromStart(errorFile);
     CloseIfOpen(readEnd);
     CloseIfOpen(outputFile);

@@ -5,11 +5,13 @@
 
 class ConsoleRun {
 public:
-    // Where the program's standard output goes: a pipe read while it runs, a file, or a pipe whose reading end is
-    // closed before the program starts.
-    enum Output { kPipe, kFile, kClosedPipe };
+    // Where the program's standard output goes: a pipe read while it runs, a file, a pipe whose reading end is
+    // closed before the program starts, or a console of the test's own, whose screen is read back as UTF-8, each row
+    // without its trailing blanks and ended by CR LF.
+    enum Output { kPipe, kFile, kClosedPipe, kConsole };
 
-    // Runs the program with the arguments, its errors going to a file; answers 1 when it ended within a minute.
+    // Runs the program with the arguments, in UTF-8, its errors going to a file; answers 1 when it ended within a
+    // minute.
     int Run(const char* programName, const char* arguments, Output how);
 
     // A file in the temporary folder, deleted once its last handle closes; inheritable where asked.

@@ -33,9 +33,14 @@ UnspellableFolder::~UnspellableFolder()
 
 std::wstring UnspellableFolder::Copy(const char* programName)
 {
+    return CopyAs(programName, Widened(programName));
+}
+
+std::wstring UnspellableFolder::CopyAs(const char* programName, const std::wstring& fileName)
+{
     if (path.empty())
         return L"";
-    std::wstring copy = path + L"\\" + Widened(programName);
+    std::wstring copy = path + L"\\" + fileName;
     if (!CopyFileW(Widened(ChildProcess::PathOf(programName)).c_str(), copy.c_str(), FALSE))
         return L"";
     copies.push_back(copy);
@@ -51,9 +56,12 @@ std::string UnspellableFolder::Ansi(const std::wstring& text)
     return ansi;
 }
 
+// UTF-8 (65001) spells every character, and refuses the best-fit flag and the stand-in report.
 bool UnspellableFolder::Spellable(const std::wstring& text)
 {
+    const bool utf8 = GetACP() == CP_UTF8;
     BOOL standIn = FALSE;
-    int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &standIn);
+    int length = WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr,
+                                     utf8 ? nullptr : &standIn);
     return length > 0 && !standIn;
 }

@@ -16,6 +16,8 @@ public:
     // Copies the named program of the test executable's folder into the folder; answers the copy's path, or the
     // empty text when the folder or the copy could not be made.
     std::wstring Copy(const char* programName);
+    // The same, under another file name.
+    std::wstring CopyAs(const char* programName, const std::wstring& fileName);
     // The text in the ANSI code page as the ANSI functions give it, with stand-ins where the page has no character.
     static std::string Ansi(const std::wstring& text);
     // Whether the ANSI code page spells the text without a stand-in.

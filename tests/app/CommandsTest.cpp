@@ -221,13 +221,18 @@ private:
 }
 
 namespace {
-// What the faked OpenProcess and TerminateProcess answer: NO_ERROR where they succeed, else the code they fail with.
+// What the faked kill answers: OpenProcess and TerminateProcess NO_ERROR where they succeed, else the code they fail
+// with; whether the process ends within Kill's wait; whether it reports a later creation time than the refresh read,
+// as a process that took the ID since does.
 struct FakeTerminationAnswers {
     DWORD openError;
     DWORD terminateError;
+    bool ends;
+    bool createdLater;
 };
 FakeTerminationAnswers fakeTermination;
 DWORD openedProcess = 0;
+bool processEnded = false;
 
 // Takes every TCP row of the process out of the tables, as when it has ended.
 void EndProcessRows(DWORD processId)
@@ -238,26 +243,45 @@ void EndProcessRows(DWORD processId)
                      table->end());
 }
 
-// A process handle that is an event: closing it works as for a process.
-HANDLE WINAPI FakeOpenProcess(DWORD, BOOL, DWORD processId)
+// The lookups open as the system does; a kill gets a handle to the process that cannot end it, or the failure due.
+HANDLE WINAPI FakeOpenProcess(DWORD access, BOOL inherit, DWORD processId)
 {
+    if (!(access & PROCESS_TERMINATE))
+        return OpenProcess(access, inherit, processId);
     if (fakeTermination.openError != NO_ERROR) {
         SetLastError(fakeTermination.openError);
         return nullptr;
     }
     openedProcess = processId;
-    return CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    processEnded = false;
+    return OpenProcess(access & ~PROCESS_TERMINATE, inherit, processId);
 }
 
-// Ends the opened process by taking its rows out of the tables, unless a failure is due.
+BOOL WINAPI FakeGetProcessTimes(HANDLE process, FILETIME* created, FILETIME* exited, FILETIME* kernel, FILETIME* user)
+{
+    const BOOL read = GetProcessTimes(process, created, exited, kernel, user);
+    if (fakeTermination.createdLater)
+        ++created->dwHighDateTime;
+    return read;
+}
+
+// Starts the opened process's end, unless a failure is due; where it is to end, its rows leave the tables.
 BOOL WINAPI FakeTerminateProcess(HANDLE, UINT)
 {
+    processEnded = fakeTermination.ends;
+    if (processEnded)
+        EndProcessRows(openedProcess);
     if (fakeTermination.terminateError != NO_ERROR) {
         SetLastError(fakeTermination.terminateError);
         return FALSE;
     }
-    EndProcessRows(openedProcess);
     return TRUE;
+}
+
+// Answers at once whether the process has ended.
+DWORD WINAPI FakeWaitForSingleObject(HANDLE, DWORD)
+{
+    return processEnded ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 // Gives a field another value until the end of the scope.
@@ -420,14 +444,14 @@ TEST_F(CommandsTest, KillOfAProcessThatEndedWhileAskedSaysSoAndRefreshes)
 }
 
 // After Yes a kill says what stopped it, if anything: nothing when the process ended, an information box when it had
-// ended already, the want of rights or a protected process for access denied, as the debug privilege tells, the
-// system's words and the code for any other failure; a list refresh follows in every case.
+// ended already (its ID perhaps taken by another program, which is left running) or is still ending, the want of
+// rights or a protected process for access denied, as the debug privilege tells, the system's words and the code for
+// any other failure; a list refresh follows in every case.
 TEST_F(CommandsTest, KillSaysWhatStoppedItAndRefreshes)
 {
     struct KillCase {
         const char* name;
-        DWORD openError;
-        DWORD terminateError;
+        FakeTerminationAnswers answers;
         bool privileged;
         ExpectKind expect;      // the box after the question; none when null
         std::string text;
@@ -435,32 +459,44 @@ TEST_F(CommandsTest, KillSaysWhatStoppedItAndRefreshes)
     };
     const std::string self = std::to_string(GetCurrentProcessId());
     const KillCase cases[] = {
-        {"the process ends", NO_ERROR, NO_ERROR, true, nullptr, "", false},
-        {"the process had ended", ERROR_INVALID_PARAMETER, NO_ERROR, true, ExpectInformation,
+        {"the process ends", {NO_ERROR, NO_ERROR, true, false}, true, nullptr, "", false},
+        {"the process had ended", {ERROR_INVALID_PARAMETER, NO_ERROR, true, false}, true, ExpectInformation,
          "Process ID " + self + " has already ended.", false},
-        {"access denied without the debug privilege", ERROR_ACCESS_DENIED, NO_ERROR, false, ExpectError,
+        {"the ID belongs to a program started since", {NO_ERROR, NO_ERROR, true, true}, true, ExpectInformation,
+         "Process ID " + self + " has already ended: the ID now belongs to another program, which was left running.",
+         true},
+        {"the process is still ending after the wait", {NO_ERROR, NO_ERROR, false, false}, true, ExpectInformation,
+         "Process ID " + self + " is ending, and the list may show it until Windows has ended it.", true},
+        {"access denied while it was ending, then ended", {NO_ERROR, ERROR_ACCESS_DENIED, true, false}, true,
+         ExpectInformation, "Process ID " + self + " has already ended.", false},
+        {"access denied without the debug privilege", {ERROR_ACCESS_DENIED, NO_ERROR, true, false}, false, ExpectError,
          "Ending process ID " + self + " needs administrator rights. Run Quorl as administrator.", true},
-        {"access denied with the debug privilege on", ERROR_ACCESS_DENIED, NO_ERROR, true, ExpectError,
+        {"access denied with the debug privilege on", {ERROR_ACCESS_DENIED, NO_ERROR, true, false}, true, ExpectError,
          "Process ID " + self + " is protected: Windows does not let any program end it.", true},
-        {"the process refuses to end for another reason", NO_ERROR, ERROR_INVALID_HANDLE, true, ExpectError,
-         "Failed to terminate process ID " + self + ": " + ErrorText(ERROR_INVALID_HANDLE) + " (error 6)", true},
+        {"the process refuses to end for another reason", {NO_ERROR, ERROR_INVALID_HANDLE, false, false}, true,
+         ExpectError, "Failed to terminate process ID " + self + ": " + ErrorText(ERROR_INVALID_HANDLE) + " (error 6)",
+         true},
     };
     const int granted = app.processes.SetDebugPrivilege(app.processes.threadToken, 1);
     app.processes.SetDebugPrivilege(app.processes.threadToken, 0);
     ASSERT_EQ(1, granted) << "the debug privilege can be switched on";
     Replaced<ProcessInspector::OpenProcessFn> open(app.processes.openProcessFn, FakeOpenProcess);
+    Replaced<ProcessInspector::GetProcessTimesFn> times(app.processes.getProcessTimesFn, FakeGetProcessTimes);
     Replaced<ProcessInspector::TerminateProcessFn> terminate(app.processes.terminateProcessFn, FakeTerminateProcess);
+    Replaced<ProcessInspector::WaitForSingleObjectFn> wait(app.processes.waitForSingleObjectFn,
+                                                           FakeWaitForSingleObject);
     OpenWindow();
     WORD newPort = 7400;
     for (const KillCase& kill : cases) {
         SCOPED_TRACE(kill.name);
         FillSystem();
-        fakeTermination = {kill.openError, kill.terminateError};
+        fakeTermination = {};
         Command(CMD_REFRESH);
         MakeCurrent(kListeningPort);
         const WORD appearing = ++newPort;
         MessageBoxWatcher watcher({[&kill, appearing](HWND box) {
-                                       if (kill.openError == ERROR_INVALID_PARAMETER)
+                                       fakeTermination = kill.answers;
+                                       if (kill.answers.openError == ERROR_INVALID_PARAMETER)
                                            EndProcessRows(GetCurrentProcessId());
                                        AddSystemEndpoint(appearing);
                                        MessageBoxWatcher::Press(IDYES)(box);
@@ -528,8 +564,8 @@ TEST_F(CommandsTest, CloseAsksWithBothEndpointsAndDeletesOnlyThatEstablishedConn
 }
 
 // After Yes a close says what stopped it, if anything: nothing when the connection closed, an information box when it
-// had gone already, the want of rights for 5 and 317, the system's words and the code for any other refusal; a list
-// refresh follows in every case.
+// had gone already (no row matched, or the deletion found none), the want of rights for 5 and 317, the system's words
+// and the code for any other refusal; a list refresh follows in every case.
 TEST_F(CommandsTest, CloseSaysWhatStoppedItAndRefreshes)
 {
     struct CloseCase {
@@ -547,6 +583,8 @@ TEST_F(CommandsTest, CloseSaysWhatStoppedItAndRefreshes)
         {"the connection is closed", NO_ERROR, NO_ERROR, false, 1, nullptr, "", false},
         {"the connection ended before the answer", NO_ERROR, NO_ERROR, true, 0, ExpectInformation,
          "The connection has already closed.", false},
+        {"the connection ended between the table read and the deletion", ERROR_NOT_FOUND, NO_ERROR, false, 1,
+         ExpectInformation, "The connection has already closed.", false},
         {"the system refuses for want of rights", ERROR_ACCESS_DENIED, NO_ERROR, false, 1, ExpectError, kNeedsRights,
          true},
         {"the system refuses with 317, as many versions do", ERROR_MR_MID_NOT_FOUND, NO_ERROR, false, 1, ExpectError,

@@ -180,24 +180,29 @@ bool SameEndpoint(const FakeTcpRow& row, const MIB_TCPROW& plain)
            row.remoteAddress == plain.dwRemoteAddr && htons(row.remotePort) == plain.dwRemotePort;
 }
 
-// Records the row; where the deletion succeeds, takes its connection out of both TCP tables, as the system does.
+// Records the row; where the deletion succeeds, takes its connection out of both TCP tables, as the system does, and
+// where it finds no connection (ERROR_NOT_FOUND), the connection has left them on its own.
 DWORD WINAPI FakeSetTcpEntry(PMIB_TCPROW row)
 {
     fakeSystem.deletedRows.push_back(*row);
-    if (fakeSystem.setTcpEntryResult != NO_ERROR)
-        return fakeSystem.setTcpEntryResult;
+    const DWORD result = fakeSystem.setTcpEntryResult;
+    if (result != NO_ERROR && result != ERROR_NOT_FOUND)
+        return result;
     for (std::vector<FakeTcpRow>* table : {&fakeSystem.ownerTcp, &fakeSystem.plainTcp}) {
         table->erase(std::remove_if(table->begin(), table->end(),
                                     [row](const FakeTcpRow& listed) { return SameEndpoint(listed, *row); }),
                      table->end());
     }
-    return NO_ERROR;
+    return result;
 }
 
 BOOL WINAPI FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* bytesReturned)
 {
-    DWORD count = static_cast<DWORD>(std::min<size_t>(fakeSystem.processIds.size(), bytes / sizeof(DWORD)));
-    std::memcpy(ids, fakeSystem.processIds.data(), count * sizeof(DWORD));
+    std::vector<DWORD> listed = fakeSystem.processIds;
+    if (fakeSystem.processListReads++ > 0)
+        listed.insert(listed.end(), fakeSystem.startedLater.begin(), fakeSystem.startedLater.end());
+    DWORD count = static_cast<DWORD>(std::min<size_t>(listed.size(), bytes / sizeof(DWORD)));
+    std::memcpy(ids, listed.data(), count * sizeof(DWORD));
     *bytesReturned = count * sizeof(DWORD);
     return TRUE;
 }
@@ -210,17 +215,19 @@ HANDLE WINAPI FakeProcessList(DWORD, DWORD)
     return CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
 
-BOOL WINAPI NextProcessName(HANDLE, PROCESSENTRY32* entry)
+BOOL WINAPI NextProcessName(HANDLE, PROCESSENTRY32W* entry)
 {
     if (nextProcessName >= fakeSystem.processNames.size())
         return FALSE;
     entry->th32ProcessID = fakeSystem.processNames[nextProcessName].first;
-    lstrcpynA(entry->szExeFile, fakeSystem.processNames[nextProcessName].second.c_str(), MAX_PATH);
+    if (!MultiByteToWideChar(CP_UTF8, 0, fakeSystem.processNames[nextProcessName].second.c_str(), -1,
+                             entry->szExeFile, MAX_PATH))
+        entry->szExeFile[0] = L'\0';
     ++nextProcessName;
     return TRUE;
 }
 
-BOOL WINAPI FirstProcessName(HANDLE list, PROCESSENTRY32* entry)
+BOOL WINAPI FirstProcessName(HANDLE list, PROCESSENTRY32W* entry)
 {
     nextProcessName = 0;
     return NextProcessName(list, entry);

@@ -48,7 +48,10 @@ struct FakeSystem {
     std::vector<FakeUdp6Row> ownerUdp6;
     std::vector<FakeUdp6Row> plainUdp6;
     std::vector<DWORD> processIds;           // the process snapshot
-    std::vector<std::pair<DWORD, std::string>> processNames;  // the system's process list: ID and image file name
+    std::vector<DWORD> startedLater;         // processes that the process list holds from its second read on
+    int processListReads = 0;
+    std::vector<std::pair<DWORD, std::string>> processNames;  // the system's process list: ID and image file name,
+                                                              // in UTF-8
     std::vector<MIB_TCPROW> deletedRows;     // rows handed to SetTcpEntry
     DWORD setTcpEntryResult = NO_ERROR;      // what SetTcpEntry answers; on NO_ERROR the connection leaves the tables
     // What each table's fetch answers; anything but NO_ERROR, ERROR_INSUFFICIENT_BUFFER among them (a table still

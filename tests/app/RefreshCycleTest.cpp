@@ -25,6 +25,19 @@ std::string OwnId()
 {
     return std::to_string(GetCurrentProcessId());
 }
+
+// The main window's caption with the notices given between the title and the author.
+std::string CaptionWith(const std::string& notices)
+{
+    return "Quorl 1.00" + notices + "  --  " + QUORL_AUTHOR + "  --  " + QUORL_WEB_ADDRESS;
+}
+
+std::string Caption(HWND window)
+{
+    char caption[512] = "";
+    GetWindowTextA(window, caption, sizeof(caption));
+    return caption;
+}
 }
 
 TEST_F(RefreshCycleTest, FirstRefreshIndexesTcpRecordsFirstShowsUdpRowsFirstAndSelectsRowZero)
@@ -130,8 +143,8 @@ TEST_F(RefreshCycleTest, AnEmptyOwnerTableFallsBackToThePlainTableOfThatProtocol
 }
 
 // A table of either family that cannot be read whole (it fails, or keeps outgrowing every fetch) shows what was read,
-// costs no row of the other tables, and the caption says so until a refresh reads it again; a system without IPv6 has
-// no IPv6 rows, and nothing is said.
+// costs no row of the other tables, and the caption says that rows may be missing, or, where the plain table served,
+// that their owners are, until a refresh reads it again; a system without IPv6 has no IPv6 rows, and nothing is said.
 TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
 {
     typedef std::vector<std::pair<DWORD FakeSystem::*, DWORD>> Answers;
@@ -149,13 +162,16 @@ TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
     const Case cases[] = {
         {"every table read", {}, {"3002", "1002", "3001", "1001"}, {own, own, own, own}, ""},
         {"TCP owners still growing: plain rows", {{&FakeSystem::ownerTcpResult, growing}},
-         {"3002", "1002", "3001", "2001"}, {own, own, own, "-"}, "  --  TCP table incomplete"},
+         {"3002", "1002", "3001", "2001"}, {own, own, own, "-"}, "  --  TCP owners missing"},
+        {"both IPv4 owner tables failing: plain rows",
+         {{&FakeSystem::ownerTcpResult, unsupported}, {&FakeSystem::ownerUdpResult, unsupported}},
+         {"3002", "2002", "3001", "2001"}, {own, "-", own, "-"}, "  --  TCP owners missing  --  UDP owners missing"},
         {"no TCP table at all", {{&FakeSystem::ownerTcpResult, unsupported}, {&FakeSystem::plainTcpResult, growing}},
          {"3002", "1002", "3001"}, {own, own, own}, "  --  TCP table incomplete"},
         {"no UDP table at all", {{&FakeSystem::ownerUdpResult, unsupported}, {&FakeSystem::plainUdpResult, unsupported}},
          {"3002", "3001", "1001"}, {own, own, own}, "  --  UDP table incomplete"},
         {"TCPv6 owners fail: plain rows", {{&FakeSystem::ownerTcp6Result, failure}},
-         {"3002", "1002", "4001", "1001"}, {own, own, "-", own}, "  --  TCPv6 table incomplete"},
+         {"3002", "1002", "4001", "1001"}, {own, own, "-", own}, "  --  TCPv6 owners missing"},
         {"no UDPv6 table at all", {{&FakeSystem::ownerUdp6Result, failure}, {&FakeSystem::plainUdp6Result, growing}},
          {"1002", "3001", "1001"}, {own, own, own}, "  --  UDPv6 table incomplete"},
         {"every table lost",
@@ -195,10 +211,7 @@ TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
         Command(CMD_REFRESH);
         EXPECT_EQ(c.ports, ColumnTexts(3));
         EXPECT_EQ(c.pids, ColumnTexts(6));
-        char caption[512] = "";
-        GetWindowTextA(window, caption, sizeof(caption));
-        EXPECT_EQ(std::string("Quorl 1.00") + c.notice + "  --  " + QUORL_AUTHOR + "  --  " + QUORL_WEB_ADDRESS,
-                  caption);
+        EXPECT_EQ(CaptionWith(c.notice), Caption(window));
     }
 }
 
@@ -214,6 +227,9 @@ TEST_F(RefreshCycleTest, WithoutOwnerFunctionsEveryRowReadsNoOwnerAndGetsNoImage
     for (LPARAM index = 0; index < 3; ++index)
         EXPECT_EQ(kNoOwner, app.connections.At(index)->processId);
     EXPECT_EQ(0, ImageList_GetImageCount(app.rowImages));
+    EXPECT_EQ(CaptionWith("  --  TCP owners missing  --  UDP owners missing"), Caption(window));
+    Command(CMD_SHOW_UDP);
+    EXPECT_EQ(CaptionWith("  --  TCP owners missing"), Caption(window)) << "a protocol not shown says nothing";
 }
 
 TEST_F(RefreshCycleTest, AProcessWithSeveralEndpointsGetsOneRowEachAndOneSharedImageAfresh)

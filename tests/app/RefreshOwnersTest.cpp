@@ -175,6 +175,8 @@ FakeUdpRow Udp(WORD localPort)
     return {Address(0, 0, 0, 0), localPort, 0};
 }
 
+typedef std::vector<std::string> Texts;
+
 // One record as a row shows it: its name in either Path state, its PID text and the colour of its picture.
 struct ExpectedRow {
     const char* port;
@@ -275,6 +277,48 @@ TEST_F(RefreshOwnersTest, EachRefreshLooksUpAfreshAndTheSnapshotIsSizedOncePerTa
     EXPECT_EQ("second.exe", CellText(0, 0));
     EXPECT_EQ(kBlue, PictureOf(0));
     EXPECT_EQ(1, ImageList_GetImageCount(app.rowImages));
+}
+
+// A program that starts between the process list and a table that names it: the refresh reads the list once more for
+// that table, not once for each row, and its rows name it; an ID that no read lists costs one read per table.
+TEST_F(RefreshOwnersTest, AProgramStartedAfterTheProcessListIsNamedThroughOneMoreReadForTheTable)
+{
+    const DWORD self = GetCurrentProcessId();
+    const DWORD late = StartOwner("C:\\Apps\\late.exe");
+    ASSERT_FALSE(HasFailure());
+    fakeSystem.processIds.pop_back();
+    fakeSystem.startedLater = {late};
+    fakeOwners.paths[self] = "C:\\Apps\\self.exe";
+    const FakeUdpRow lateUdp = {Address(0, 0, 0, 0), 2001, late};
+    const FakeUdpRow goneUdp = {Address(0, 0, 0, 0), 2002, kGoneProcess + 4};
+    struct Case {
+        const char* name;
+        std::vector<FakeTcpRow> tcp;
+        std::vector<FakeUdpRow> udp;
+        int listReads;
+        Texts names;      // by local port, ascending
+    };
+    const Case cases[] = {
+        {"every owner listed: one read", {Tcp(1001, self)}, {}, 1, {"self.exe"}},
+        {"a program started since, on three rows of a table: one more read", {Tcp(1001, late), Tcp(1002, self),
+         Tcp(1003, late), Tcp(1004, late)}, {}, 2, {"late.exe", "self.exe", "late.exe", "late.exe"}},
+        {"named by both tables: the first table's read lists it for the second", {Tcp(1001, late)}, {lateUdp}, 2,
+         {"late.exe", "late.exe"}},
+        {"IDs that no read lists, in both tables: one more read for each table", {Tcp(1001, kGoneProcess),
+         Tcp(1002, kGoneProcess)}, {goneUdp}, 3, {"", "", ""}},
+    };
+    OpenWindow();
+    app.sortColumn = 3;
+    app.connectionList.SetSortAscending(3, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeSystem.ownerTcp = c.tcp;
+        fakeSystem.ownerUdp = c.udp;
+        fakeSystem.processListReads = 0;
+        Command(CMD_REFRESH);
+        EXPECT_EQ(c.listReads, fakeSystem.processListReads);
+        EXPECT_EQ(c.names, ColumnTexts(0));
+    }
 }
 
 // The real program, its process and the shell's icons, with a helper that carries its own icon started from a folder

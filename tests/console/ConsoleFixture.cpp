@@ -28,10 +28,19 @@ int ConsoleFixture::FakedProgram::Start()
     return started;
 }
 
+// The wide module query that the console's lookups ask: the fake module path, read as UTF-8.
+DWORD WINAPI ConsoleFixture::Utf8ModulePath(HANDLE, HMODULE, LPWSTR path, DWORD size)
+{
+    if (!MultiByteToWideChar(CP_UTF8, 0, fake.modulePath.c_str(), -1, path, size))
+        return 0;
+    return lstrlenW(path);
+}
+
 void ConsoleFixture::SetUp()
 {
     FakePsapiFixture::SetUp();
     fake.processIds = {0, 4, self};
+    inspector.getModuleFileNameExWFn = Utf8ModulePath;
 }
 
 int ConsoleFixture::Run(const std::vector<const char*>& arguments, HANDLE outputHandle)

@@ -1,4 +1,5 @@
-// ConsoleFixture: the console program's code run over fake tables and a fake process list, its output read back.
+// ConsoleFixture: the console program's code run over fake tables and a fake process list, its output read back. The
+// module path of the fake process-status functions is read as UTF-8, so that it may hold any character.
 #pragma once
 #include "net/FakeIpHelper.h"
 #include "proc/FakePsapiFixture.h"
@@ -27,6 +28,8 @@ protected:
     private:
         Setup setup;
     };
+
+    static DWORD WINAPI Utf8ModulePath(HANDLE process, HMODULE module, LPWSTR path, DWORD size);
 
     void SetUp() override;
     // Runs the program with the arguments into two files (or the given output handle) and reads them back.

@@ -186,6 +186,62 @@ TEST_F(ConsoleProgramTest, PathNamesEachOwnerByItsFullPathInPlaceOfItsFileName)
     }
 }
 
+TEST_F(ConsoleProgramTest, AProgramStartedAfterTheProcessListIsNamedThroughOneMoreReadOfIt)
+{
+    tables.tcp = {Tcp(MIB_TCP_STATE_ESTAB, Octets(10, 0, 0, 2), 1049, Octets(10, 0, 0, 5), 110, self)};
+    tables.udp = {Udp(Octets(0, 0, 0, 0), 500, self)};
+    fake.processIds = {0, 4};
+    fake.startedLater = {self};
+    ASSERT_EQ(ConsoleProgram::kSucceeded, Run({"-p"}));
+    ClipboardListing listing;
+    ASSERT_EQ("", listing.Parse(output));
+    ASSERT_EQ(2u, listing.Lines().size());
+    for (const CopiedLine& line : listing.Lines())
+        EXPECT_EQ(fake.modulePath, line.name);
+    EXPECT_EQ(2, fake.enumCalls) << "one more read, for the first table that names it";
+}
+
+// A name outside the text code page: a filter of its own characters selects its rows, whatever the stand-ins, one of
+// other characters selects none; a file gets the name as the code page writes it.
+TEST_F(ConsoleProgramTest, ANameOutsideTheCodePageIsSelectedByItsOwnCharactersOnly)
+{
+    struct NameCase {
+        const char* filter;
+        int exitCode;
+        std::vector<std::string> ports;
+    };
+    const NameCase cases[] = {
+        {u8"\u65E5\u672C", ConsoleProgram::kSucceeded, {"500", "1049"}},
+        {u8"\u65E5\u672C.EXE", ConsoleProgram::kSucceeded, {"500", "1049"}},
+        {u8"\u4E2D\u6587", ConsoleProgram::kNoMatch, {}},
+        {"??", ConsoleProgram::kNoMatch, {}},
+    };
+    tables.tcp = {Tcp(MIB_TCP_STATE_ESTAB, Octets(10, 0, 0, 2), 1049, Octets(10, 0, 0, 5), 110, self)};
+    tables.udp = {Udp(Octets(0, 0, 0, 0), 500, self)};
+    fake.modulePath = u8"C:\\Apps\\\u65E5\u672C.exe";
+    textCodePage = 1252;
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(c.exitCode, Run({c.filter}));
+        EXPECT_EQ(c.ports, LocalPorts(output));
+        ClipboardListing listing;
+        if (!output.empty() && listing.Parse(output).empty()) {
+            for (const CopiedLine& line : listing.Lines())
+                EXPECT_EQ("??.exe", line.name);
+        }
+    }
+}
+
+// An argument arrives in UTF-8 and is quoted in a message in the text code page, with its stand-ins.
+TEST_F(ConsoleProgramTest, AnArgumentIsQuotedInTheTextCodePage)
+{
+    textCodePage = 1252;
+    EXPECT_EQ(ConsoleProgram::kUsageError, Run({u8"-\u00E9"}));
+    EXPECT_EQ(0u, errors.rfind("QuorlCon: unknown option -\xE9\r\n", 0)) << errors;
+    EXPECT_EQ(ConsoleProgram::kUsageError, Run({u8"-\u65E5"}));
+    EXPECT_EQ(0u, errors.rfind("QuorlCon: unknown option -?\r\n", 0)) << errors;
+}
+
 namespace {
 struct CsvCase {
     const char* name;
@@ -478,6 +534,40 @@ TEST_F(ConsoleFilterTest, FiltersThatSelectNoRowWriteNothingNotEvenTheCsvHeaderA
 }
 
 namespace {
+struct EndOfOptionsCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    int exitCode;
+    std::vector<std::string> ports;
+};
+
+// The rows of a program named -x.exe: 1049 and 500; System's: 135.
+const EndOfOptionsCase kEndOfOptionsCases[] = {
+    {"a name that begins with -", {"--", "-x"}, ConsoleProgram::kSucceeded, {"500", "1049"}},
+    {"with .exe, and / in place of -", {"--", "-X.EXE", "/p"}, ConsoleProgram::kSucceeded, {"500", "1049"}},
+    {"options before it still count", {"-t", "--", "-x"}, ConsoleProgram::kSucceeded, {"1049"}},
+    {"an option after it is a name", {"--", "-t"}, ConsoleProgram::kNoMatch, {}},
+    {"a second -- is a name", {"--", "--"}, ConsoleProgram::kNoMatch, {}},
+    {"nothing after it: every row", {"--"}, ConsoleProgram::kSucceeded, {"500", "135", "1049"}},
+};
+}
+
+TEST_F(ConsoleProgramTest, AfterTwoHyphensEveryArgumentIsAFilterSoANameMayBeginWithAHyphen)
+{
+    tables.tcp = {Tcp(MIB_TCP_STATE_LISTEN, Octets(0, 0, 0, 0), 135, Octets(0, 0, 0, 0), 0, 4),
+                  Tcp(MIB_TCP_STATE_ESTAB, Octets(10, 0, 0, 2), 1049, Octets(10, 0, 0, 5), 110, self)};
+    tables.udp = {Udp(Octets(0, 0, 0, 0), 500, self)};
+    fake.modulePath = "C:\\Tools\\-x.exe";
+    for (const EndOfOptionsCase& c : kEndOfOptionsCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.exitCode, Run(c.arguments));
+        EXPECT_EQ(c.ports, LocalPorts(output));
+        EXPECT_EQ("", errors);
+    }
+    EXPECT_EQ(ConsoleProgram::kUsageError, Run({"-x"})) << "without it, the name reads as an option";
+}
+
+namespace {
 struct OwnersCase {
     const char* name;
     int bindings;
@@ -542,7 +632,7 @@ TEST_F(ConsoleProgramTest, ACsvInAFileKeepsAnAnsiNameWhereAPipeGetsItInTheConsol
 {
     textCodePage = 1252;
     outputCodePage = 850;
-    fake.modulePath = "C:\\Tools\\Caf\xE9.exe";
+    fake.modulePath = u8"C:\\Tools\\Caf\u00E9.exe";
     tables.tcp = {Tcp(MIB_TCP_STATE_LISTEN, Octets(0, 0, 0, 0), 135, Octets(0, 0, 0, 0), 0, self)};
     for (const CsvTargetCase& c : kCsvTargetCases) {
         SCOPED_TRACE(c.name);

@@ -227,3 +227,20 @@ TEST(ConsoleWriter, ACountAboveTheLengthNothingTakenOrAFailedCallIsAnErrorAndEnd
         }
     }
 }
+
+// A line that begins with a name outside the code page: the console gets the name whole in place of its stand-ins,
+// with the rest of the line as it is; every other target gets the line as the code page writes it.
+TEST(ConsoleWriter, AConsoleGetsALinesNameWholeWhereOtherTargetsGetItsCodePageSpelling)
+{
+    const std::string line = "??.exe  UDP  0.0.0.0  500\r\n";
+    const std::wstring wholeName = L"\u65E5\u672C.exe";
+    const std::wstring shown = wholeName + L"  UDP  0.0.0.0  500\r\n";
+    for (const SubstituteTarget& target : kTargets) {
+        SCOPED_TRACE(target.name);
+        FakeTarget state;
+        ConsoleWriter writer = Substituted(target, state);
+        EXPECT_EQ(1, writer.Write(line, 6, wholeName));
+        EXPECT_EQ(target.console.empty() ? L"" : shown, state.console);
+        EXPECT_EQ(target.console.empty() ? line : "", state.file);
+    }
+}

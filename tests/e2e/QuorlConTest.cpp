@@ -1,9 +1,11 @@
 // The real QuorlCon.exe beside the endpoints helper: its rows of both families name it, with -p its path; CSV reads
-// back; filters of ports, addresses, families and names.
+// back; filters of ports, addresses, families and names, names outside the code page and names that begin with a
+// hyphen.
 #include <gtest/gtest.h>
 #include "ChildProcess.h"
 #include "ConsoleRun.h"
 #include "CsvRecords.h"
+#include "UnspellableFolder.h"
 #include "e2e/ClipboardListing.h"
 #include "e2e/HelperPorts.h"
 #include <functional>
@@ -241,4 +243,81 @@ TEST_F(QuorlConSession, APortFindsTheListenerOnIpv6AloneAndAnAddressItsRowsInAny
             ASSERT_NO_FATAL_FAILURE(FindLine(listing, endpoint, line));
         }
     }
+}
+
+namespace {
+const DWORD kNamedTimeout = 30000;
+const DWORD kPollInterval = 250;
+
+// A copy of the endpoints helper under another file name, in a folder of its own, holding its endpoints.
+class RenamedHelper {
+public:
+    explicit RenamedHelper(const std::wstring& fileName)
+    {
+        const std::wstring copy = folder.CopyAs("EndpointsChild.exe", fileName);
+        started = !copy.empty() && helper.StartAt(copy, L"hold");
+    }
+
+    UnspellableFolder folder;
+    ChildProcess helper;
+    bool started = false;
+};
+
+// Runs QuorlCon.exe until it lists a row, since the system names a helper's sockets only once it has used them, or
+// until the time is up; the last run's exit code and output are in run.
+void ListWhenNamed(const char* arguments, ConsoleRun& run)
+{
+    for (DWORD waited = 0; waited <= kNamedTimeout; waited += kPollInterval) {
+        ASSERT_TRUE(run.Run("QuorlCon.exe", arguments, ConsoleRun::kPipe)) << "QuorlCon.exe did not end";
+        if (run.exitCode == 0)
+            return;
+        Sleep(kPollInterval);
+    }
+}
+
+// Whether every line of the listing belongs to the process, and there is one at least.
+bool OnlyRowsOf(const std::string& text, DWORD processId)
+{
+    ClipboardListing listing;
+    if (!listing.Parse(text).empty() || listing.Lines().empty())
+        return false;
+    for (const CopiedLine& line : listing.Lines()) {
+        if (line.processId != std::to_string(processId))
+            return false;
+    }
+    return true;
+}
+}
+
+// A program named in characters that the code page lacks: its own name selects its rows only, a name of other
+// characters none, and a console shows its name whole.
+TEST(QuorlConNames, AProgramNamedOutsideTheCodePageIsSelectedByItsOwnCharactersAndAConsoleShowsItsName)
+{
+    RenamedHelper named(L"\u65E5\u672C.exe");
+    ASSERT_TRUE(named.started) << "the helper did not start as 日本.exe";
+    ConsoleRun run;
+    ASSERT_NO_FATAL_FAILURE(ListWhenNamed(u8"\u65E5\u672C", run));
+    EXPECT_EQ(0u, run.exitCode) << "no row named 日本.exe: " << run.errors;
+    EXPECT_TRUE(OnlyRowsOf(run.output, named.helper.Id())) << run.output;
+
+    ASSERT_TRUE(run.Run("QuorlCon.exe", u8"\u4E2D\u6587", ConsoleRun::kPipe));
+    EXPECT_EQ(4u, run.exitCode) << run.errors;
+    EXPECT_EQ("", run.output);
+
+    ASSERT_TRUE(run.Run("QuorlCon.exe", u8"\u65E5\u672C", ConsoleRun::kConsole));
+    EXPECT_EQ(0u, run.exitCode) << run.errors;
+    EXPECT_EQ(0u, run.output.find(u8"\u65E5\u672C.exe ")) << run.output;
+}
+
+TEST(QuorlConNames, AProgramWhoseNameBeginsWithAHyphenIsSelectedAfterTwoHyphens)
+{
+    RenamedHelper hyphened(L"-x.exe");
+    ASSERT_TRUE(hyphened.started) << "the helper did not start as -x.exe";
+    ConsoleRun run;
+    ASSERT_NO_FATAL_FAILURE(ListWhenNamed("-- -x", run));
+    EXPECT_EQ(0u, run.exitCode) << "no row named -x.exe: " << run.errors;
+    EXPECT_TRUE(OnlyRowsOf(run.output, hyphened.helper.Id())) << run.output;
+
+    ASSERT_TRUE(run.Run("QuorlCon.exe", "-x", ConsoleRun::kPipe));
+    EXPECT_EQ(2u, run.exitCode) << "without --, -x reads as an option";
 }

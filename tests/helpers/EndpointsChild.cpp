@@ -1,12 +1,14 @@
 // EndpointsChild: for each family a loopback TCP listener, established pair and UDP socket, each used for I/O once (so
-// the system names this process as their owner), and an IPv6 listener on ::; reports ports, then adds an IPv4 listener
-// per input line or only holds them.
+// the system names this process as their owner), an IPv6 listener on ::, and as many more used IPv4 UDP sockets as
+// asked; reports ports, then adds an IPv4 listener per input line or only holds them.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+#include <cstdlib>
 
 namespace {
-const int kMaxSockets = 16;
+const int kMaxExtraDatagrams = 512;
+const int kMaxSockets = 16 + kMaxExtraDatagrams;
 const DWORD kLifetime = 120000;
 const DWORD kHoldTime = 3600000;
 const DWORD kPollInterval = 50;
@@ -149,6 +151,18 @@ int OpenAndReport(SocketSet& set)
     return 1;
 }
 
+// Opens more UDP sockets, each used once, up to the set's room; answers whether every one came up.
+bool OpenUsedDatagrams(SocketSet& set, int count)
+{
+    for (int opened = 0; opened < count && opened < kMaxExtraDatagrams; ++opened) {
+        SOCKET datagram;
+        unsigned short port = OpenBound(set, AF_INET, true, SOCK_DGRAM, &datagram);
+        if (!port || !EchoToSelf(datagram, AF_INET, port))
+            return false;
+    }
+    return true;
+}
+
 void ReportNewListener(SocketSet& set)
 {
     SOCKET listener;
@@ -190,7 +204,8 @@ int ServeInput(SocketSet& set)
 }
 
 // With the argument "hold" (the sample endpoints of the run and screenshot scripts, whose input is no Windows pipe)
-// it only holds its endpoints for the hold time; otherwise it serves its input.
+// it only holds its endpoints for the hold time; otherwise it serves its input. The arguments "udp N" open N more used
+// UDP sockets before the ports are reported.
 int main(int argc, char** argv)
 {
     WSADATA data;
@@ -198,8 +213,9 @@ int main(int argc, char** argv)
         return 1;
     SocketSet set = {};
     bool hold = argc > 1 && lstrcmpA(argv[1], "hold") == 0;
+    int extraDatagrams = argc > 2 && lstrcmpA(argv[1], "udp") == 0 ? atoi(argv[2]) : 0;
     int result = 2;
-    if (OpenAndReport(set)) {
+    if (OpenUsedDatagrams(set, extraDatagrams) && OpenAndReport(set)) {
         if (hold)
             Sleep(kHoldTime);
         result = hold ? 0 : ServeInput(set);

@@ -11,12 +11,13 @@ const char kUnwritten = '#';
 size_t nextListEntry = 0;
 
 // Fills the entry from the fake process list's entry at the position, if there is one and the entry has its size.
-BOOL ListEntry(const std::vector<std::pair<DWORD, std::string>>& list, size_t position, PROCESSENTRY32* entry)
+BOOL ListEntry(const std::vector<std::pair<DWORD, std::string>>& list, size_t position, PROCESSENTRY32W* entry)
 {
-    if (entry->dwSize != sizeof(PROCESSENTRY32) || position >= list.size())
+    if (entry->dwSize != sizeof(PROCESSENTRY32W) || position >= list.size())
         return FALSE;
     entry->th32ProcessID = list[position].first;
-    lstrcpynA(entry->szExeFile, list[position].second.c_str(), MAX_PATH);
+    if (!MultiByteToWideChar(CP_UTF8, 0, list[position].second.c_str(), -1, entry->szExeFile, MAX_PATH))
+        entry->szExeFile[0] = L'\0';
     return TRUE;
 }
 
@@ -96,8 +97,11 @@ BOOL WINAPI FakePsapiFixture::FakeEnumProcesses(DWORD* ids, DWORD bytes, DWORD* 
         *bytesReturned = bytes;
         return TRUE;
     }
-    DWORD copied = std::min<DWORD>(bytes, static_cast<DWORD>(fake.processIds.size() * sizeof(DWORD)));
-    std::memcpy(ids, fake.processIds.data(), copied);
+    std::vector<DWORD> listed = fake.processIds;
+    if (fake.enumCalls > 1)
+        listed.insert(listed.end(), fake.startedLater.begin(), fake.startedLater.end());
+    DWORD copied = std::min<DWORD>(bytes, static_cast<DWORD>(listed.size() * sizeof(DWORD)));
+    std::memcpy(ids, listed.data(), copied);
     *bytesReturned = copied;
     return TRUE;
 }
@@ -154,14 +158,14 @@ HANDLE WINAPI FakePsapiFixture::FakeCreateToolhelp32Snapshot(DWORD flags, DWORD 
     return fake.processListHandle;
 }
 
-BOOL WINAPI FakePsapiFixture::FakeProcess32First(HANDLE list, PROCESSENTRY32* entry)
+BOOL WINAPI FakePsapiFixture::FakeProcess32First(HANDLE list, PROCESSENTRY32W* entry)
 {
     fake.processListEntrySize = entry->dwSize;
     nextListEntry = 0;
     return list == fake.processListHandle && ListEntry(fake.processList, nextListEntry++, entry);
 }
 
-BOOL WINAPI FakePsapiFixture::FakeProcess32Next(HANDLE list, PROCESSENTRY32* entry)
+BOOL WINAPI FakePsapiFixture::FakeProcess32Next(HANDLE list, PROCESSENTRY32W* entry)
 {
     return list == fake.processListHandle && ListEntry(fake.processList, nextListEntry++, entry);
 }

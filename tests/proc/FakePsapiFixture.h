@@ -12,6 +12,7 @@ protected:
     // What the fakes answer and what they were asked; fresh for every test.
     struct FakeState {
         std::vector<DWORD> processIds;   // what EnumProcesses reports
+        std::vector<DWORD> startedLater; // what it reports besides from its second call on
         int enumFailsAfter = -1;         // calls that succeed before every further one fails; -1: none fails
         bool fillsEveryBuffer = false;   // reports a full buffer however large it is
         DWORD enumBytesGiven = 0;
@@ -30,7 +31,7 @@ protected:
         int wideModuleCalls = 0;
         std::wstring wideImagePath;      // what the wide image query answers; empty: it fails
         int wideImageCalls = 0;
-        std::vector<std::pair<DWORD, std::string>> processList;  // what the Toolhelp list reports
+        std::vector<std::pair<DWORD, std::string>> processList;  // what the Toolhelp list reports, names in UTF-8
         bool processListOpens = true;
         int processListsTaken = 0;           // attempts to take the list
         HANDLE processListHandle = nullptr;  // the handle of the last list taken
@@ -67,8 +68,8 @@ protected:
     static DWORD WINAPI FakeGetModuleFileNameExW(HANDLE process, HMODULE module, LPWSTR path, DWORD size);
     static BOOL WINAPI FakeQueryFullProcessImageNameW(HANDLE process, DWORD flags, LPWSTR path, PDWORD size);
     static HANDLE WINAPI FakeCreateToolhelp32Snapshot(DWORD flags, DWORD processId);
-    static BOOL WINAPI FakeProcess32First(HANDLE list, PROCESSENTRY32* entry);
-    static BOOL WINAPI FakeProcess32Next(HANDLE list, PROCESSENTRY32* entry);
+    static BOOL WINAPI FakeProcess32First(HANDLE list, PROCESSENTRY32W* entry);
+    static BOOL WINAPI FakeProcess32Next(HANDLE list, PROCESSENTRY32W* entry);
 
     ProcessInspector inspector;
     const DWORD self = GetCurrentProcessId();

@@ -98,6 +98,14 @@ protected:
         return {result, buffer};
     }
 
+    // Names the process in a batch of lookups, as a refresh names the owners of its rows before a kill.
+    void LookUpAsARefresh(DWORD processId)
+    {
+        inspector.BeginLookups();
+        PathOf(processId);
+        inspector.EndLookups();
+    }
+
     ProcessInspector inspector;
     ChildProcess child;
     const DWORD self = GetCurrentProcessId();
@@ -153,7 +161,9 @@ TEST_F(LiveInspectorTest, AChildIsKilledOnlyOnceASnapshotListsIt)
     EXPECT_EQ(0, inspector.KillProcess(child.Id()));
     EXPECT_TRUE(ChildRunning());
     inspector.RefreshProcessList();
+    LookUpAsARefresh(child.Id());
     EXPECT_NE(0, inspector.KillProcess(child.Id()));
+    EXPECT_FALSE(ChildRunning()) << "the kill waits for the end";
     DWORD exitCode = 0;
     ASSERT_TRUE(child.WaitForExit(5000, &exitCode));
     EXPECT_EQ(kKilledExitCode, exitCode);
@@ -181,6 +191,7 @@ TEST_F(LiveInspectorTest, EveryOperationClosesTheHandlesItOpens)
         PathOf(self);
         PathOf(child.Id());
     }
+    LookUpAsARefresh(child.Id());
     inspector.getModuleFileNameExFn = UnreadableModule;
     PathOf(self);
     EXPECT_NE(0, inspector.KillProcess(child.Id()));

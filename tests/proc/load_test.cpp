@@ -47,8 +47,8 @@ static const Binding kBindings[] = {
      [](const ProcessInspector& p) { return AsAny(p.queryFullProcessImageNameFn); }},
     {"kernel32", "CreateToolhelp32Snapshot",
      [](const ProcessInspector& p) { return AsAny(p.createToolhelp32SnapshotFn); }},
-    {"kernel32", "Process32First", [](const ProcessInspector& p) { return AsAny(p.process32FirstFn); }},
-    {"kernel32", "Process32Next", [](const ProcessInspector& p) { return AsAny(p.process32NextFn); }},
+    {"kernel32", "Process32FirstW", [](const ProcessInspector& p) { return AsAny(p.process32FirstFn); }},
+    {"kernel32", "Process32NextW", [](const ProcessInspector& p) { return AsAny(p.process32NextFn); }},
 };
 
 TEST(InspectorLoad, BindsTheEntryPointsByNameAndOpensTheThreadToken)

@@ -233,7 +233,7 @@ TEST_F(ProcessPathTest, TheProcessListIsTakenOncePerBatchOfLookupsAndClosed)
     EXPECT_EQ("svchost.exe", PathOf(kServiceProcess).text);
     EXPECT_EQ(0, PathOf(kUnnamedProcess).result);
     EXPECT_EQ(1, fake.processListsTaken);
-    EXPECT_EQ(sizeof(PROCESSENTRY32), fake.processListEntrySize);
+    EXPECT_EQ(sizeof(PROCESSENTRY32W), fake.processListEntrySize);
     DWORD flags = 0;
     EXPECT_FALSE(GetHandleInformation(fake.processListHandle, &flags)) << "the list's handle is still open";
     inspector.EndLookups();
@@ -250,4 +250,46 @@ TEST_F(ProcessPathTest, TheProcessListIsTakenOncePerBatchOfLookupsAndClosed)
     EXPECT_EQ(0, PathOf(self).result);
     EXPECT_EQ(4, fake.processListsTaken) << "a list that did not open is not asked again in the same batch";
     inspector.EndLookups();
+}
+
+// The wide lookup takes its names from the same sources in the same order as the ANSI one, whole: the image query,
+// the module query, the fixed names, the process list. The ANSI lookup gives the code page's stand-ins for what it
+// cannot spell.
+TEST_F(ProcessPathTest, TheWideLookupGivesEveryCharacterOfANameWhereTheAnsiOneGivesStandIns)
+{
+    struct WideCase {
+        const char* name;
+        DWORD processId;
+        bool imageQuery;         // the wide image query is bound
+        bool pathsRead;          // the wide queries answer a path
+        std::wstring expected;
+        std::string ansi;        // what the ANSI lookup gives, in code page 1252
+    };
+    const std::wstring imagePath = L"C:\\no such folder\\\u65E5\u672C.exe";
+    const std::wstring modulePath = L"C:\\no such folder\\\u017C\u00F3\u0142w.exe";
+    const WideCase cases[] = {
+        {"the image query's path", self, true, true, imagePath, fake.modulePath},
+        {"without the image query, the module query's path", self, false, true, modulePath, fake.modulePath},
+        {"neither readable: the process list's name, whole", self, true, false, L"\u4E2D\u6587.exe", "??.exe"},
+        {"the idle process's fixed name", 0, true, false, L"System Idle Process", "System Idle Process"},
+        {"not listed: nothing", 12, true, true, L"", ""},
+    };
+    BindProcessList();
+    fake.processList = {{self, u8"\u4E2D\u6587.exe"}};
+    fake.wideImagePath = imagePath;
+    inspector.ansiCodePage = 1252;
+    TakeSnapshot({0, self});
+    for (const WideCase& check : cases) {
+        SCOPED_TRACE(check.name);
+        BindWideQueries();
+        if (!check.imageQuery)
+            inspector.queryFullProcessImageNameWFn = nullptr;
+        fake.wideModulePath = check.pathsRead ? modulePath : L"";
+        fake.wideImagePath = check.pathsRead ? imagePath : L"";
+        fake.moduleFailures = check.pathsRead ? 0 : -1;
+        wchar_t wide[MAX_PATH] = L"unwritten";
+        EXPECT_EQ(check.expected.empty() ? 0 : 1, inspector.GetProcessPathW(check.processId, wide, MAX_PATH));
+        EXPECT_EQ(check.expected, wide);
+        EXPECT_EQ(check.ansi, PathOf(check.processId).text);
+    }
 }

@@ -98,8 +98,51 @@ TEST_F(SnapshotTest, AProcessBeyondTheFirstBufferIsNamedAndCanBeEnded)
     PathResult path = PathOf(self);
     EXPECT_EQ(1, path.result);
     EXPECT_EQ(fake.modulePath, path.text);
+    inspector.BeginLookups();
+    PathOf(child.Id());
+    inspector.EndLookups();
     EXPECT_NE(0, inspector.KillProcess(child.Id()));
     DWORD exitCode = 0;
     EXPECT_TRUE(child.WaitForExit(5000, &exitCode));
     EXPECT_EQ(0xDEADu, exitCode);
+}
+
+// In a batch of lookups, as a refresh makes them, each table read since the list that names an ID missing from it
+// has the list read once more, so that a process started in between is named; a lookup before any table, or outside
+// a batch, never reads it again.
+TEST_F(SnapshotTest, ATableThatNamesAnIdMissingFromTheListHasItReadOnceMoreInABatch)
+{
+    enum Batch { kOutside, kInside, kLastInside };
+    struct Step {
+        const char* name;
+        Batch batch;
+        bool tableRead;       // a table has been read just before the lookup
+        DWORD processId;
+        int named;
+        int listReads;        // reads of the list so far
+    };
+    const DWORD gone = 0x7FFF0000;
+    const Step steps[] = {
+        {"outside a batch", kOutside, true, self, 0, 1},
+        {"in a batch before any table", kInside, false, self, 0, 1},
+        {"after a table: read once more, and named", kInside, true, self, 1, 2},
+        {"an ID no list holds, after the same table", kInside, false, gone, 0, 2},
+        {"the same ID after the next table", kInside, true, gone, 0, 3},
+        {"again after that table", kInside, false, gone, 0, 3},
+        {"a listed ID after a table", kLastInside, true, self, 1, 3},
+        {"a new batch, no table yet", kLastInside, false, gone, 0, 3},
+    };
+    TakeSnapshot({4, 8});
+    fake.processIds = {4, 8, self};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.batch != kOutside && inspector.lookupBatch == 0)
+            inspector.BeginLookups();
+        if (step.tableRead)
+            inspector.NoteTableRead();
+        EXPECT_EQ(step.named, PathOf(step.processId).result);
+        EXPECT_EQ(step.listReads, fake.enumCalls);
+        if (step.batch == kLastInside)
+            inspector.EndLookups();
+    }
 }
