@@ -118,7 +118,16 @@ std::vector<DWORD> LiveProcesses()
     return std::vector<DWORD>(ids, ids + bytes / sizeof(DWORD));
 }
 
-// Counts the icon extractions of a refresh on their way to the shell.
+// Counts the icon extractions of a refresh on their way to the shell: the file's own icon at the row size, and the
+// shell's icon for a file without one.
+ConnectionCollector::DefExtractIconFn shellDefExtractIcon = nullptr;
+
+HRESULT WINAPI CountedDefExtractIcon(LPCSTR path, int index, UINT flags, HICON* large, HICON* small, UINT sizes)
+{
+    ++iconExtractions;
+    return shellDefExtractIcon(path, index, flags, large, small, sizes);
+}
+
 HICON WINAPI CountedExtractIcon(HINSTANCE instance, LPSTR path, WORD* iconIndex)
 {
     ++iconExtractions;
@@ -127,6 +136,9 @@ HICON WINAPI CountedExtractIcon(HINSTANCE instance, LPSTR path, WORD* iconIndex)
 
 void InstallCounters()
 {
+    shellDefExtractIcon = app.collector.defExtractIcon;
+    if (shellDefExtractIcon)
+        app.collector.defExtractIcon = CountedDefExtractIcon;
     app.collector.extractAssociatedIcon = CountedExtractIcon;
 }
 
@@ -156,7 +168,7 @@ std::set<std::string> LookUpExecutables(const std::set<DWORD>& owners)
 void ExtractIcons(const std::set<std::string>& executables)
 {
     for (const std::string& path : executables) {
-        HICON icon = app.collector.ExtractOwnerIcon(path.c_str());
+        HICON icon = app.collector.ExtractOwnerIcon(path.c_str(), app.display.Scale(16));
         if (icon)
             DestroyIcon(icon);
     }
