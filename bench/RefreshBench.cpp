@@ -118,8 +118,8 @@ std::vector<DWORD> LiveProcesses()
     return std::vector<DWORD>(ids, ids + bytes / sizeof(DWORD));
 }
 
-// Counts the icon extractions of a refresh on their way to the shell: the file's own icon at the row size, and the
-// shell's icon for a file without one.
+// Counts the icon extractions of a refresh on their way to the shell, one per executable: the request for the file's
+// own icon at the row size, or, where the system lacks that call, the request for the shell's icon of the file.
 ConnectionCollector::DefExtractIconFn shellDefExtractIcon = nullptr;
 
 HRESULT WINAPI CountedDefExtractIcon(LPCSTR path, int index, UINT flags, HICON* large, HICON* small, UINT sizes)
@@ -139,7 +139,8 @@ void InstallCounters()
     shellDefExtractIcon = app.collector.defExtractIcon;
     if (shellDefExtractIcon)
         app.collector.defExtractIcon = CountedDefExtractIcon;
-    app.collector.extractAssociatedIcon = CountedExtractIcon;
+    else
+        app.collector.extractAssociatedIcon = CountedExtractIcon;
 }
 
 // The path lookups of the last refresh: one per owner it knows.
