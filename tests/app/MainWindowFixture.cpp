@@ -335,6 +335,14 @@ void MainWindowTest::ClickRow(int row)
     Pump();
 }
 
+void MainWindowTest::ClickRowOrBelow(int row)
+{
+    if (row >= 0)
+        ClickRow(row);
+    else
+        ClickBelowRows();
+}
+
 void MainWindowTest::DoubleClickRow(int row)
 {
     // The first click of the two selects the row, as the mouse does.

@@ -69,6 +69,8 @@ protected:
     void ClickBelowRows();
     // A left click on the middle of a row, as the mouse gives it.
     void ClickRow(int row);
+    // A left click on the row, or for -1 below the rows.
+    void ClickRowOrBelow(int row);
     // Sends the list a double-click on the middle of a row; what the window posts in answer stays queued.
     void DoubleClickRow(int row);
     // Focuses the list and presses a key there with the modifier keys held (VK_CONTROL, VK_SHIFT), as the user would,

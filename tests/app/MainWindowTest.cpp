@@ -382,10 +382,7 @@ TEST_F(MainWindowTest, CtrlCInTheListCopiesTheCurrentRowAsCopyLineDoesAndNothing
     OpenWindow();
     for (const CopyCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        if (c.row >= 0)
-            ClickRow(c.row);
-        else
-            ClickBelowRows();
+        ClickRowOrBelow(c.row);
         std::string copiedLine = untouched;
         if (c.copies) {
             ASSERT_TRUE(TestClipboard::Put(window, untouched));
@@ -541,10 +538,7 @@ TEST_F(ContextMenuTest, TheKeyboardOpensTheMenuBelowTheSelectedRowOrBelowTheHead
     OpenWindow();
     for (const MenuCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        if (c.row >= 0)
-            ClickRow(c.row);
-        else
-            ClickBelowRows();
+        ClickRowOrBelow(c.row);
         ASSERT_EQ(c.row, SelectedRow());
         RECT row = {};
         row.left = LVIR_BOUNDS;

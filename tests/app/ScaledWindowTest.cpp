@@ -1,10 +1,8 @@
 // The main window at each display scale: what it sizes in pixels follows its DPI, at start and when the DPI changes.
 #include "MainWindowFixture.h"
 #include "ChildProcess.h"
-#include "res/resource.h"
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 // The variable that tells the test run in a child process the DPI its prefix was set to.
