@@ -41,6 +41,13 @@ void PostCommand(UINT command)
 {
     PostMessageA(app.mainWindow, WM_COMMAND, command, reinterpret_cast<LPARAM>(app.mainWindow));
 }
+
+// Runs a command of the main window at once, while the list is at its notice of a key: as Enter runs Refresh, before
+// anything that came after the key.
+void SendCommand(UINT command)
+{
+    SendMessageA(app.mainWindow, WM_COMMAND, command, reinterpret_cast<LPARAM>(app.mainWindow));
+}
 }
 
 // The text of one cell of a record index; null for no record or column.
@@ -97,7 +104,7 @@ void ConnectionListView::OnKeyDown(int key)
     const int held = HeldModifiers();
     for (const KeyCommand& binding : kKeyCommands) {
         if (binding.key == key && binding.modifiers == held) {
-            PostCommand(binding.command);
+            SendCommand(binding.command);
             return;
         }
     }
