@@ -5,6 +5,7 @@
 #include "app/ConnectionCollector.h"
 #include "app/ConnectionListView.h"
 #include "app/ConnectionTable.h"
+#include "app/DisplayScale.h"
 #include "proc/ProcessInspector.h"
 
 // Caption of the main window and the About box, and title of every message box.
@@ -25,6 +26,8 @@ struct AppState {
     HIMAGELIST rowImages;
     HIMAGELIST toolbarImages;
     RECT lastWindowRect;
+    DisplayScale display;   // the main window's DPI, which its lengths are scaled to
+    HFONT scaledFont;       // the controls' font made for the DPI the window moved to; null while they keep the dialog's
     int comStarted;     // start-up joined COM on this thread, so shut-down leaves it
     int tablesRead[kEndpointTableCount];   // by table: how the last refresh read it, as NetTableSource's kTables flags
     // Constructed in this order before WinMain runs, destroyed in reverse after it returns.

@@ -6,8 +6,26 @@
 #include <shellapi.h>
 #include <climits>
 
+namespace {
+// The side of an image list's pictures; the design's small icon where there is no list.
+int PictureSize(HIMAGELIST images)
+{
+    int width = 16;
+    int height = 16;
+    if (images)
+        ImageList_GetIconSize(images, &width, &height);
+    return width;
+}
+}
+
 ConnectionCollector::ConnectionCollector() : extractAssociatedIcon(ExtractAssociatedIconA)
 {
+}
+
+void ConnectionCollector::BindShell()
+{
+    FARPROC address = GetProcAddress(GetModuleHandleA("shell32"), "SHDefExtractIconA");
+    defExtractIcon = reinterpret_cast<DefExtractIconFn>(reinterpret_cast<void (*)()>(address));
 }
 
 // Sizes the snapshot once for the table about to be walked, so that its entries append without growing it, and tells
@@ -70,27 +88,47 @@ const ConnectionCollector::Owner& ConnectionCollector::LookUpOwner(DWORD process
     return owner;
 }
 
+// Puts the icon of the executable at the path into images at the index, or appends it for -1; answers the image's
+// index, -1 when the executable has no icon or the list refused it.
+int ConnectionCollector::PutIcon(HIMAGELIST images, int index, const char* path)
+{
+    HICON icon = ExtractOwnerIcon(path, PictureSize(images));
+    if (!icon)
+        return -1;
+    const int image = ImageList_ReplaceIcon(images, index, icon);
+    DestroyIcon(icon);
+    return image;
+}
+
 // The row image of the executable, added the first time a row of it arrives; -1 when it has no icon.
 int ConnectionCollector::ImageOfExecutable(const char* path)
 {
     auto known = executableImages.find(path);
     if (known != executableImages.end())
         return known->second;
-    int image = -1;
-    HICON icon = ExtractOwnerIcon(path);
-    if (icon) {
-        image = ImageList_ReplaceIcon(app.rowImages, -1, icon);
-        DestroyIcon(icon);
-    }
+    const int image = PutIcon(app.rowImages, -1, path);
     executableImages.emplace(path, image);
     return image;
 }
 
-// Asks the shell for the icon of the executable at the path; null when it has none.
-HICON ConnectionCollector::ExtractOwnerIcon(const char* path)
+void ConnectionCollector::RedrawImages(HIMAGELIST images)
+{
+    for (const auto& executable : executableImages) {
+        if (executable.second >= 0)
+            PutIcon(images, executable.second, executable.first.c_str());
+    }
+}
+
+// The icon of the executable at the path, size pixels square: the file's own image of that size, or the nearest it
+// has, where the shell can take it so; otherwise the shell's icon for the file (for a file without an icon, that of
+// its type), which the image list fits to its size. Null when there is none.
+HICON ConnectionCollector::ExtractOwnerIcon(const char* path, int size)
 {
     char iconPath[MAX_PATH];   // the shell may write into it
     ShellPath::Map(path, iconPath, MAX_PATH);
+    HICON icon = nullptr;
+    if (defExtractIcon && defExtractIcon(iconPath, 0, 0, nullptr, &icon, MAKELONG(size, size)) == S_OK && icon)
+        return icon;
     WORD iconIndex = 0;
     return extractAssociatedIcon(app.instance, iconPath, &iconIndex);
 }

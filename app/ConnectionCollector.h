@@ -3,12 +3,15 @@
 #include "net/NetTableSource.h"
 #include "app/ConnectionRecord.h"
 #include <shellapi.h>
+#include <shlobj.h>
 #include <string>
 #include <unordered_map>
 
 class ConnectionCollector : public NetTableSource {
 public:
     using ExtractAssociatedIconFn = decltype(&::ExtractAssociatedIconA);
+    // The file's own icon at a size; bound by name from shell32, which has it from Windows 2000 on.
+    using DefExtractIconFn = decltype(&::SHDefExtractIconA);
 
     // What one refresh learned about an owner: the name its rows show and its executable's row image, or -1.
     struct Owner {
@@ -17,6 +20,8 @@ public:
     };
 
     ConnectionCollector();
+    // Binds the shell's icon function; calls none of it.
+    void BindShell();
     void OnTableSize(DWORD entryCount) override;
     void OnTcpEntry(const TableEntry& entry) override;
     void OnUdpEntry(const TableEntry& entry) override;
@@ -25,9 +30,14 @@ public:
     void ForgetOwners();
     const Owner& LookUpOwner(DWORD processId);
     int ImageOfExecutable(const char* path);
-    HICON ExtractOwnerIcon(const char* path);
+    int PutIcon(HIMAGELIST images, int index, const char* path);
+    // Takes every executable's row image of this refresh again into images, at that list's size and at the index its
+    // rows carry, as when the window's DPI changes.
+    void RedrawImages(HIMAGELIST images);
+    HICON ExtractOwnerIcon(const char* path, int size);
 
     ExtractAssociatedIconFn extractAssociatedIcon;
+    DefExtractIconFn defExtractIcon = nullptr;
     std::unordered_map<DWORD, Owner> owners;              // this refresh's owners by process ID
     std::unordered_map<std::string, int> executableImages;  // this refresh's row image of each executable path
 };

@@ -1,13 +1,13 @@
-// ConnectionListView: the main list's cells and ordering from the snapshot's records, and the list's hooks.
+// ConnectionListView: the main list's cells and ordering from the snapshot's records, and the list's hooks, which hand
+// the window the commands they ask for.
 #include "app/ConnectionListView.h"
 #include "app/AppState.h"
-#include "app/MainWindow.h"
 #include "res/resource.h"
 
 namespace {
 // The columns that widen to fit their addresses.
 const int kAddressColumns[] = {2, 4};
-// The room the list leaves around a cell's text, which its own automatic sizing adds to the text's width.
+// The room the list leaves around a cell's text at 96 DPI, which its own automatic sizing adds to the text's width.
 const int kCellMargin = 12;
 
 // The text's width as the sum of its characters' widths, each measured once by the list and kept in widths (0 where
@@ -24,6 +24,50 @@ int SumOfCharacterWidths(const ReportListView& list, const char* text, int (&wid
         sum += width;
     }
     return sum;
+}
+
+// The modifier keys a key of the list is pressed with.
+enum Modifiers { kNoModifier = 0, kCtrl = 1, kShift = 2, kAlt = 4 };
+
+struct ModifierKey {
+    int key;
+    Modifiers modifier;
+};
+const ModifierKey kModifierKeys[] = {{VK_CONTROL, kCtrl}, {VK_SHIFT, kShift}, {VK_MENU, kAlt}};
+
+// The list's keys and the window's commands they run: F5 refreshes, Ctrl+C copies the current row as Copy line does.
+struct KeyCommand {
+    int key;
+    int modifiers;
+    UINT command;
+};
+const KeyCommand kKeyCommands[] = {
+    {VK_F5, kNoModifier, CMD_REFRESH},
+    {'C', kCtrl, CMD_COPY_LINE},
+};
+
+// The modifier keys held down as the key that is being handled went down.
+int HeldModifiers()
+{
+    int held = kNoModifier;
+    for (const ModifierKey& modifier : kModifierKeys) {
+        if (GetKeyState(modifier.key) < 0)
+            held |= modifier.modifier;
+    }
+    return held;
+}
+
+// Hands the main window a command, which runs once the list's notice that asked for it is done.
+void PostCommand(UINT command)
+{
+    PostMessageA(app.mainWindow, WM_COMMAND, command, reinterpret_cast<LPARAM>(app.mainWindow));
+}
+
+// Runs a command of the main window at once, while the list is at its notice of a key: as Enter runs Refresh, before
+// anything that came after the key.
+void SendCommand(UINT command)
+{
+    SendMessageA(app.mainWindow, WM_COMMAND, command, reinterpret_cast<LPARAM>(app.mainWindow));
 }
 }
 
@@ -69,15 +113,22 @@ void ConnectionListView::OnColumnClick(int column)
         ToggleSortAscending(column);
 }
 
-// A double-click opens the properties once the notification is done.
+// A double-click opens the properties.
 void ConnectionListView::OnItemDoubleClick(int)
 {
-    PostMessageA(app.mainWindow, WM_COMMAND, CMD_PROPERTIES, reinterpret_cast<LPARAM>(app.mainWindow));
+    PostCommand(CMD_PROPERTIES);
 }
 
-void ConnectionListView::OnItemRightClick(int)
+// A key of the table, with exactly its modifiers held, runs its command; other keys are the list's own.
+void ConnectionListView::OnKeyDown(int key)
 {
-    ShowContextMenu();
+    const int held = HeldModifiers();
+    for (const KeyCommand& binding : kKeyCommands) {
+        if (binding.key == key && binding.modifiers == held) {
+            SendCommand(binding.command);
+            return;
+        }
+    }
 }
 
 void ConnectionListView::FitAddressColumns()
@@ -94,7 +145,7 @@ void ConnectionListView::FitAddressColumns()
                 lstrcpynA(widest, text, sizeof(widest));
             }
         }
-        const int needed = GetStringWidth(widest) + kCellMargin;
+        const int needed = GetStringWidth(widest) + app.display.Scale(kCellMargin);
         if (needed > GetColumnWidth(column))
             SetColumnWidth(column, needed);
     }

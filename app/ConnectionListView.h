@@ -9,8 +9,8 @@ public:
     int CompareItems(LPARAM itemData1, LPARAM itemData2, int column) override;
     int GetItemImage(LPARAM itemData, int column) override;
     void OnItemDoubleClick(int position) override;
-    void OnItemRightClick(int position) override;
     void OnColumnClick(int column) override;
+    void OnKeyDown(int key) override;
     // The record behind the row at a position; null when the position holds no row or the row no record.
     const ConnectionRecord* RecordAt(int position) const;
     // The record behind the current row; null when no row is current.

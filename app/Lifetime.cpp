@@ -9,9 +9,12 @@ static_assert(sizeof(WNDCLASSEXA) == 48, "WNDCLASSEXA of a 32-bit build");
 static_assert(sizeof(INITCOMMONCONTROLSEX) == 8, "INITCOMMONCONTROLSEX of a 32-bit build");
 #endif
 
-// Sets the flags, starts the network services and loads what the main window needs; 0 when Winsock failed.
+// Makes the process DPI-aware before any window exists (COM makes one), sets the flags, starts the network services
+// and loads what the main window needs; 0 when Winsock failed.
 int AppStartup()
 {
+    app.display.Bind();
+    app.display.MakeProcessAware();
     app.toolbarImages = nullptr;
     app.rowImages = nullptr;
     app.showTcp = 1;
@@ -20,6 +23,7 @@ int AppStartup()
     app.refreshing = 0;
     if (!app.collector.Start(2, 0))
         return 0;
+    app.collector.BindShell();
     // The shell's property sheet needs COM on this thread, in a single-threaded apartment.
     app.comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     INITCOMMONCONTROLSEX controls = {};
@@ -40,6 +44,9 @@ void AppShutdown()
 {
     if (app.toolbarImages)
         ImageList_Destroy(app.toolbarImages);
+    if (app.scaledFont)
+        DeleteObject(app.scaledFont);
+    app.scaledFont = nullptr;
     if (app.contextMenu)
         DestroyMenu(app.contextMenu);
     if (app.largeIcon)

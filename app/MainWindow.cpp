@@ -1,10 +1,12 @@
-// The main window: message table, toolbar and list set-up, resizing, context menu and the row commands' states.
+// The main window: message table, toolbar and list set-up, resizing and rescaling, context menu and the row commands'
+// states.
 #include "app/MainWindow.h"
 #include "app/AppState.h"
 #include "app/Commands.h"
 #include "res/resource.h"
 #include <windowsx.h>
 #include <algorithm>
+#include <vector>
 
 #ifndef _WIN64
 static_assert(sizeof(TBBUTTON) == 20, "TBBUTTON of a 32-bit build");
@@ -33,8 +35,42 @@ const TBBUTTON kToolbarButtons[] = {
 };
 const int kToolbarButtonCount = sizeof(kToolbarButtons) / sizeof(kToolbarButtons[0]);
 
-// Shows the context menu with its top-left corner at a screen point, its row commands as the current row allows;
-// either mouse button chooses. A right-click reaches here before the wrapper's notice of it has returned.
+// The lengths of the 96-DPI design, in pixels; the window's DPI scales them where they are applied.
+struct DesignBounds {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+const DesignBounds kToolbarBounds = {4, 4, 800, 56};
+const SIZE kSmallestWindow = {540, 200};
+const int kRowPictureSize = 16;
+
+// The toolbar's pictures drawn at one size: the 32 pixels of the design and those of the larger display scales,
+// smallest first.
+struct ToolbarStrip {
+    int size;
+    UINT bitmapId;
+};
+const ToolbarStrip kToolbarStrips[] = {
+    {32, IDB_TOOLBAR},    {40, IDB_TOOLBAR_40}, {48, IDB_TOOLBAR_48}, {56, IDB_TOOLBAR_56},
+    {64, IDB_TOOLBAR_64}, {80, IDB_TOOLBAR_80}, {96, IDB_TOOLBAR_96},
+};
+
+// The strip for the window's DPI: the largest whose pictures are no larger than the design's scaled, so that no
+// picture is stretched; below 100%, the design's own.
+const ToolbarStrip& ToolbarStripForDpi()
+{
+    const ToolbarStrip* chosen = &kToolbarStrips[0];
+    for (const ToolbarStrip& strip : kToolbarStrips) {
+        if (strip.size <= app.display.Scale(kToolbarStrips[0].size))
+            chosen = &strip;
+    }
+    return *chosen;
+}
+
+// Shows the context menu with its top-left corner at a screen point, its row commands as the current row allows at
+// that moment, whichever of the list's notices of a right-click came first; either mouse button chooses.
 void TrackContextMenu(POINT corner)
 {
     UpdateRowCommandStates();
@@ -101,46 +137,87 @@ const UINT kTableNotices[kEndpointTableCount][kNotedConditionCount] = {
     {IDS_UDP6_INCOMPLETE, IDS_UDP6_OWNERS_MISSING},
 };
 
+// The row pictures at the window's DPI, an empty list of its small-icon size.
+HIMAGELIST CreateRowImages()
+{
+    const int size = app.display.Scale(kRowPictureSize);
+    return ImageList_Create(size, size, ILC_COLOR32, 0, 128);
+}
+
+// The column table with its widths at the window's DPI, ended as the table is.
+std::vector<ColumnSpec> ScaledColumns()
+{
+    std::vector<ColumnSpec> columns;
+    for (const ColumnSpec* column = connectionColumns; column->id != 0; ++column)
+        columns.push_back({column->id, app.display.Scale(column->width), column->format});
+    columns.push_back({0, 0, 0});
+    return columns;
+}
+
 void InitConnectionList()
 {
-    app.rowImages = ImageList_Create(16, 16, ILC_COLOR32, 0, 128);
+    app.rowImages = CreateRowImages();
     app.connectionList.Attach(app.listWindow);
-    app.connectionList.InsertColumns(connectionColumns, app.instance);
+    app.connectionList.InsertColumns(ScaledColumns().data(), app.instance);
     app.connectionList.SetExtendedStyle(LVS_EX_FULLROWSELECT);
     app.connectionList.SetSmallImageList(app.rowImages);
 }
 
-void LoadToolbarImages()
+// The strip's nine pictures, masked on magenta.
+HIMAGELIST LoadToolbarImages(const ToolbarStrip& strip)
 {
-    app.toolbarImages = ImageList_Create(32, 32, ILC_COLOR32 | ILC_MASK, 1, 0);
-    HBITMAP pictures = LoadBitmapA(app.instance, MAKEINTRESOURCEA(IDB_TOOLBAR));
-    ImageList_AddMasked(app.toolbarImages, pictures, RGB(255, 0, 255));
+    HIMAGELIST images = ImageList_Create(strip.size, strip.size, ILC_COLOR32 | ILC_MASK, 1, 0);
+    HBITMAP pictures = LoadBitmapA(app.instance, MAKEINTRESOURCEA(strip.bitmapId));
+    ImageList_AddMasked(images, pictures, RGB(255, 0, 255));
     DeleteObject(pictures);
+    return images;
+}
+
+// Gives the toolbar the pictures of the window's DPI, its buttons their size; the pictures it had are destroyed.
+void SetToolbarPictures()
+{
+    const ToolbarStrip& strip = ToolbarStripForDpi();
+    HIMAGELIST previous = app.toolbarImages;
+    app.toolbarImages = LoadToolbarImages(strip);
+    HWND toolbar = app.toolbarWindow;
+    SendMessageA(toolbar, TB_SETBUTTONSIZE, 0, MAKELPARAM(strip.size, strip.size));
+    SendMessageA(toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(strip.size, strip.size));
+    SendMessageA(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(app.toolbarImages));
+    if (previous)
+        ImageList_Destroy(previous);
+}
+
+// Shows the toolbar at its place and size at the window's DPI.
+void PlaceToolbar()
+{
+    const DisplayScale& display = app.display;
+    SetWindowPos(app.toolbarWindow, nullptr, display.Scale(kToolbarBounds.left), display.Scale(kToolbarBounds.top),
+                 display.Scale(kToolbarBounds.width), display.Scale(kToolbarBounds.height),
+                 SWP_SHOWWINDOW | SWP_NOZORDER);
 }
 
 void InitToolbar()
 {
-    LoadToolbarImages();
     char labels[256];
     LoadResourceText(IDS_TOOLBAR_LABELS, labels, sizeof(labels));
     NewlinesToNuls(labels);
     HWND toolbar = app.toolbarWindow;
     SendMessageA(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageA(toolbar, TB_SETSTYLE, 0, kToolbarStyle);
-    SendMessageA(toolbar, TB_SETBUTTONSIZE, 0, MAKELPARAM(32, 32));
-    SendMessageA(toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(32, 32));
-    SendMessageA(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(app.toolbarImages));
+    SetToolbarPictures();
     SendMessageA(toolbar, TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>(labels));
     SendMessageA(toolbar, TB_ADDBUTTONSA, kToolbarButtonCount, reinterpret_cast<LPARAM>(kToolbarButtons));
-    SetWindowPos(toolbar, nullptr, 4, 4, 800, 56, SWP_SHOWWINDOW | SWP_NOZORDER);
+    PlaceToolbar();
 }
 
-// Posts the first refresh so that it runs once the modal loop has started.
+// Posts the first refresh so that it runs once the modal loop has started, and gives the list the keyboard: the first
+// arrow key moves from the row the refresh selects. FALSE keeps the dialog manager from giving it to the toolbar.
 INT_PTR OnInitDialog(HWND hwnd)
 {
     InitMainWindow(hwnd);
     PostMessageA(hwnd, WM_COMMAND, CMD_REFRESH, reinterpret_cast<LPARAM>(hwnd));
-    return TRUE;
+    SetFocus(app.listWindow);
+    return FALSE;
 }
 
 // Hands the list's notifications to its wrapper; where one changes the current row (a row selected, a click below
@@ -177,21 +254,101 @@ INT_PTR OnSize(HWND hwnd)
     return TRUE;
 }
 
-// Opens the context menu from the keyboard (Shift+F10, the Menu key), which sends the position (-1, -1), where a
-// right-click shows it: in the list. A mouse right-click has already shown it at the cursor, so its message, like a
-// request from any other window, is left to the default handling.
+// Opens the context menu the list asks for: a right-click gives the cursor's screen position, at which it opens; the
+// keyboard (Shift+F10, the Menu key) gives (-1, -1), and it opens at the current row. A request from any other window
+// is left to the default handling.
 INT_PTR OnContextMenu(HWND source, LPARAM position)
 {
-    if (source != app.listWindow || GET_X_LPARAM(position) != -1 || GET_Y_LPARAM(position) != -1)
+    if (source != app.listWindow)
         return FALSE;
-    TrackContextMenu(KeyboardMenuCorner());
+    const POINT cursor = {GET_X_LPARAM(position), GET_Y_LPARAM(position)};
+    TrackContextMenu(cursor.x == -1 && cursor.y == -1 ? KeyboardMenuCorner() : cursor);
     return TRUE;
 }
 
 INT_PTR OnGetMinMaxInfo(MINMAXINFO* limits)
 {
-    limits->ptMinTrackSize.x = 540;
-    limits->ptMinTrackSize.y = 200;
+    limits->ptMinTrackSize.x = app.display.Scale(kSmallestWindow.cx);
+    limits->ptMinTrackSize.y = app.display.Scale(kSmallestWindow.cy);
+    return TRUE;
+}
+
+// The list's distances from the edges of the window's client area: left, top, right and bottom.
+RECT ListInsets()
+{
+    RECT client = {};
+    GetClientRect(app.mainWindow, &client);
+    RECT list = {};
+    GetWindowRect(app.listWindow, &list);
+    MapWindowPoints(nullptr, app.mainWindow, reinterpret_cast<POINT*>(&list), 2);
+    return {list.left, list.top, client.right - list.right, client.bottom - list.bottom};
+}
+
+// Puts the list at those distances from the edges of the window's client area.
+void PlaceList(const RECT& insets)
+{
+    RECT client = {};
+    GetClientRect(app.mainWindow, &client);
+    MoveWindow(app.listWindow, insets.left, insets.top, client.right - insets.right - insets.left,
+               client.bottom - insets.bottom - insets.top, TRUE);
+}
+
+// Gives the list and the toolbar their font made anew for the window's DPI, from the list's present one at the
+// previous DPI; the font made at the previous change is deleted once no control uses it.
+void RescaleFont(int previousDpi)
+{
+    LOGFONTA font = {};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(app.listWindow, WM_GETFONT, 0, 0)), sizeof(font), &font);
+    font.lfHeight = app.display.Rescale(font.lfHeight, previousDpi);
+    font.lfWidth = app.display.Rescale(font.lfWidth, previousDpi);
+    HFONT previous = app.scaledFont;
+    app.scaledFont = CreateFontIndirectA(&font);
+    for (HWND control : {app.listWindow, app.toolbarWindow})
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(app.scaledFont), TRUE);
+    if (previous)
+        DeleteObject(previous);
+}
+
+// Keeps each column's width, the user's own among them, in proportion to the DPI.
+void RescaleColumns(int previousDpi)
+{
+    for (int column = 0; connectionColumns[column].id != 0; ++column) {
+        const int width = app.connectionList.GetColumnWidth(column);
+        app.connectionList.SetColumnWidth(column, app.display.Rescale(width, previousDpi));
+    }
+}
+
+// Gives the list row pictures of the window's DPI: each executable's icon taken again at the new size, at the index
+// its rows carry.
+void RescaleRowImages()
+{
+    HIMAGELIST previous = app.rowImages;
+    HIMAGELIST images = CreateRowImages();
+    ImageList_SetImageCount(images, ImageList_GetImageCount(previous));
+    app.collector.RedrawImages(images);
+    app.rowImages = images;
+    app.connectionList.SetSmallImageList(images);
+    ImageList_Destroy(previous);
+}
+
+// The window moved to a display of another DPI: everything sized in pixels follows, the window takes the rectangle
+// the system suggests, and the list keeps its distances from the window's edges in proportion. The dialog manager's
+// own rescaling of dialogs runs only for a procedure that leaves this message to it.
+INT_PTR OnDpiChanged(HWND hwnd, WPARAM dpi, const RECT* suggested)
+{
+    const int previousDpi = app.display.dpi;
+    const RECT insets = ListInsets();
+    app.display.dpi = LOWORD(dpi);
+    const DisplayScale& display = app.display;
+    RescaleFont(previousDpi);
+    RescaleColumns(previousDpi);
+    SetToolbarPictures();
+    PlaceToolbar();
+    RescaleRowImages();
+    SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceList({display.Rescale(insets.left, previousDpi), display.Rescale(insets.top, previousDpi),
+               display.Rescale(insets.right, previousDpi), display.Rescale(insets.bottom, previousDpi)});
     return TRUE;
 }
 }
@@ -205,29 +362,24 @@ INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_SIZE:          return OnSize(hwnd);
     case WM_CONTEXTMENU:   return OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
     case WM_GETMINMAXINFO: return OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
+    case WM_DPICHANGED:    return OnDpiChanged(hwnd, wParam, reinterpret_cast<const RECT*>(lParam));
     case WM_CLOSE:         EndDialog(hwnd, lParam); return TRUE;
     }
     return FALSE;
 }
 
-// Sets up the caption, the list with its columns and images, and the toolbar with its pictures and buttons.
+// Sets up the caption, the list with its columns and images, and the toolbar with its pictures and buttons, each sized
+// for the window's DPI.
 void InitMainWindow(HWND hwnd)
 {
     app.mainWindow = hwnd;
     app.listWindow = GetDlgItem(hwnd, IDC_CONNECTION_LIST);
     app.toolbarWindow = GetDlgItem(hwnd, IDC_TOOLBAR);
+    app.display.dpi = app.display.DpiOf(hwnd);
     UpdateCaption();
     InitConnectionList();
     InitToolbar();
     GetWindowRect(app.mainWindow, &app.lastWindowRect);
-}
-
-// Shows the context menu with its top-left corner at the cursor.
-void ShowContextMenu()
-{
-    POINT cursor;
-    GetCursorPos(&cursor);
-    TrackContextMenu(cursor);
 }
 
 // Enables the commands that act on a row while a row is current, Close only for a connection the system can close

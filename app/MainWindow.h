@@ -1,10 +1,9 @@
-// The main window: its dialog procedure, set-up, resizing, context menu, row-command states and text helpers.
+// The main window: its dialog procedure, set-up, resizing and rescaling, row-command states and text helpers.
 #pragma once
 #include <windows.h>
 
 INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void InitMainWindow(HWND hwnd);
-void ShowContextMenu();
 void UpdateCaption();
 void UpdateRowCommandStates();
 char* LoadResourceText(UINT id, char* buffer, int size);

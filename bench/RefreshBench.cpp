@@ -120,7 +120,16 @@ std::vector<DWORD> LiveProcesses()
     return std::vector<DWORD>(ids, ids + bytes / sizeof(DWORD));
 }
 
-// Counts the icon extractions of a refresh on their way to the shell.
+// Counts the icon extractions of a refresh on their way to the shell, one per executable: the request for the file's
+// own icon at the row size, or, where the system lacks that call, the request for the shell's icon of the file.
+ConnectionCollector::DefExtractIconFn shellDefExtractIcon = nullptr;
+
+HRESULT WINAPI CountedDefExtractIcon(LPCSTR path, int index, UINT flags, HICON* large, HICON* small, UINT sizes)
+{
+    ++iconExtractions;
+    return shellDefExtractIcon(path, index, flags, large, small, sizes);
+}
+
 HICON WINAPI CountedExtractIcon(HINSTANCE instance, LPSTR path, WORD* iconIndex)
 {
     ++iconExtractions;
@@ -129,7 +138,11 @@ HICON WINAPI CountedExtractIcon(HINSTANCE instance, LPSTR path, WORD* iconIndex)
 
 void InstallCounters()
 {
-    app.collector.extractAssociatedIcon = CountedExtractIcon;
+    shellDefExtractIcon = app.collector.defExtractIcon;
+    if (shellDefExtractIcon)
+        app.collector.defExtractIcon = CountedDefExtractIcon;
+    else
+        app.collector.extractAssociatedIcon = CountedExtractIcon;
 }
 
 // The path lookups of the last refresh: one per owner it knows.
@@ -158,7 +171,7 @@ std::set<std::string> LookUpExecutables(const std::set<DWORD>& owners)
 void ExtractIcons(const std::set<std::string>& executables)
 {
     for (const std::string& path : executables) {
-        HICON icon = app.collector.ExtractOwnerIcon(path.c_str());
+        HICON icon = app.collector.ExtractOwnerIcon(path.c_str(), app.display.Scale(16));
         if (icon)
             DestroyIcon(icon);
     }

@@ -7,6 +7,15 @@
 #define IDR_CONTEXT_MENU      105
 #define IDD_ABOUT             107
 
+// The toolbar's pictures drawn for the larger display scales, each strip named by its picture size; IDB_TOOLBAR holds
+// the 32-pixel pictures of 100%.
+#define IDB_TOOLBAR_40        140
+#define IDB_TOOLBAR_48        148
+#define IDB_TOOLBAR_56        156
+#define IDB_TOOLBAR_64        164
+#define IDB_TOOLBAR_80        180
+#define IDB_TOOLBAR_96        196
+
 #define IDC_CONNECTION_LIST   1001
 #define IDC_TOOLBAR           1002
 #define IDC_AUTHOR_LINK       1003

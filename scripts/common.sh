@@ -45,12 +45,13 @@ quorl_build_targets() {
     cmake --build "$tree" --target "$@" -j "$(nproc)"
 }
 
-# Starts a private Xvfb on a free display and exports DISPLAY; quorl_stop_display ends it.
+# Starts a private Xvfb on a free display, of the given screen (1280x1024x24 when none), and exports DISPLAY;
+# quorl_stop_display ends it.
 quorl_start_display() {
     local fifo
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     QUORL_XVFB_PID=$!
     read -r display <"$fifo"
     rm -f "$fifo"
@@ -157,15 +158,15 @@ quorl_stop_samples() {
     QUORL_SAMPLES_PID=""
 }
 
-# For a screenshot run in the prepared prefix: a private Xvfb, window frames drawn by Wine (without a window manager the
-# captions show only then) and the sample endpoints open; quorl_end_screenshot_session undoes it all.
+# For a screenshot run in the prepared prefix: a private Xvfb of the given screen (as quorl_start_display takes it) and
+# window frames drawn by Wine (without a window manager the captions show only then); quorl_end_screenshot_session
+# undoes it all.
 quorl_begin_screenshot_session() {
-    quorl_start_display
+    quorl_start_display "$@"
     "$WINE" reg add "$QUORL_WINE_X11_KEY" /v Decorated /d N /f >/dev/null
-    quorl_start_samples
 }
 
-# Ends the samples, gives the window frames back to the window manager, and stops Wine and Xvfb.
+# Ends the samples if they run, gives the window frames back to the window manager, and stops Wine and Xvfb.
 quorl_end_screenshot_session() {
     quorl_stop_samples
     "$WINE" reg delete "$QUORL_WINE_X11_KEY" /v Decorated /f >/dev/null 2>&1 || true

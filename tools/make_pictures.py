@@ -1,5 +1,7 @@
-"""Draws the program's glossy round-button pictures and writes res/Quorl.ico and res/Toolbar.bmp, and the icon of
-the sample endpoints program of the tests and screenshots, tests/helpers/EndpointsChild.ico."""
+"""Draws the program's glossy round-button pictures and writes res/Quorl.ico and the toolbar strips res/Toolbar*.bmp
+(one per display scale), the icons of the sample endpoints program of the tests (tests/helpers/EndpointsChild.ico) and
+of the programs the README pictures show (tools/pictures/*.ico), and tests/helpers/IdleChild.ico, a plain square of a
+colour of its own at each size, which tells a test the size of the image a row shows."""
 import math
 import os
 import struct
@@ -14,6 +16,9 @@ GREEN = (44, 150, 52)
 BLUE = (34, 96, 206)
 RED = (200, 36, 36)
 GREY = (112, 118, 128)
+ORANGE = (220, 118, 22)
+TEAL = (18, 136, 146)
+PURPLE = (120, 62, 172)
 
 
 # ---- shapes: predicates over button coordinates (ball radius 1, centre 0,0, y down) ----
@@ -150,6 +155,23 @@ def letter_i(w, fine):
             (rect(-w * 1.9, 0.46 - w * 0.9, w * 1.9, 0.46), WHITE)]
 
 
+def rack(w, fine):
+    ops = []
+    for y in (-0.44, -0.08, 0.28):
+        ops.append((rect(-0.52, y, 0.52, y + 0.26), WHITE))
+        ops.append((disc(0.34, y + 0.13, w * 0.6), BALL))
+    return ops
+
+
+def app_window(w, fine):
+    return [(rect(-0.56, -0.46, 0.56, 0.46), WHITE), (rect(-0.56 + w, -0.22, 0.56 - w, 0.46 - w), PAPER)]
+
+
+def speech(w, fine):
+    return [(polygon([(-0.56, -0.42), (0.56, -0.42), (0.56, 0.22), (-0.04, 0.22), (-0.34, 0.52), (-0.30, 0.22),
+                      (-0.56, 0.22)]), WHITE)]
+
+
 # The toolbar strip, left to right: ball colour and symbol.
 PICTURES = [
     (GREEN, circling_arrows),   # Refresh
@@ -165,6 +187,16 @@ PICTURES = [
 ICON_PICTURE = 1
 # The sample endpoints program: a picture of its own, so that its rows show an icon that is not Quorl's.
 SAMPLE_ICON = (RED, burst)
+# The toolbar's picture size at each display scale from 100% (the 96-DPI design) to 300%.
+TOOLBAR_SIZES = (32, 40, 48, 56, 64, 80, 96)
+# Quorl's own icon and the sample program's: a true-colour image for the large size, sixteen colours for the small.
+PROGRAM_IMAGES = ((48, 24), (16, 4))
+# The programs of the README pictures: their names and pictures, at the sizes of the small icons from 100% to 200%
+# and the large one, so that their rows stay sharp at every scale.
+PICTURE_PROGRAMS = (('webserver', (ORANGE, rack)), ('browser', (TEAL, app_window)), ('chat', (PURPLE, speech)))
+PICTURE_PROGRAM_IMAGES = ((48, 24), (32, 24), (24, 24), (20, 24), (16, 24))
+# The test icon: one plain colour per small-icon size of 96, 120, 144 and 192 DPI.
+SIZED_SQUARES = ((16, (255, 0, 0)), (20, (0, 160, 0)), (24, (0, 0, 255)), (32, (255, 200, 0)))
 
 
 # ---- the glossy button ----
@@ -319,20 +351,34 @@ def pack_rows(rows, bits):
     return bytes(out)
 
 
-def toolbar_bitmap():
-    buttons = [render_button(base, symbol, 32) for base, symbol in PICTURES]
-    rows = [[p for button in buttons for p in button[j]] for j in range(32)]
+def toolbar_bitmap(size):
+    """The nine pictures side by side at one size, 8 bits per pixel on magenta."""
+    buttons = [render_button(base, symbol, size) for base, symbol in PICTURES]
+    rows = [[p for button in buttons for p in button[j]] for j in range(size)]
     palette, indices = index_colours(rows, MAGENTA, 256)
     bits = pack_rows(indices, 8)
     offset = 14 + 40 + 1024
     return (b'BM' + struct.pack('<IHHI', offset + len(bits), 0, 0, offset)
-            + info_header(288, 32, 8, len(bits), 256) + palette_bytes(palette) + bits)
+            + info_header(len(PICTURES) * size, size, 8, len(bits), 256) + palette_bytes(palette) + bits)
 
 
-def icon_image(picture, size, bits):
-    """One icon image: header, palette (when indexed), colour bits and the AND mask."""
+def toolbar_file(size):
+    return 'res/Toolbar.bmp' if size == 32 else 'res/Toolbar%d.bmp' % size
+
+
+def button_rows(picture):
+    """The rows of a picture at a size: the glossy button, None outside the ball."""
     base, symbol = picture
-    rows = render_button(base, symbol, size)
+    return lambda size: render_button(base, symbol, size)
+
+
+def square_rows(colour):
+    return lambda size: [[colour] * size for _ in range(size)]
+
+
+def icon_image(draw, size, bits):
+    """One icon image: header, palette (when indexed), colour bits and the AND mask."""
+    rows = draw(size)
     mask = pack_rows([[1 if p is None else 0 for p in row] for row in rows], 1)
     if bits == 24:
         palette = []
@@ -344,8 +390,9 @@ def icon_image(picture, size, bits):
             + palette_bytes(palette) + colour + mask)
 
 
-def icon_file(picture):
-    images = [(48, 24, icon_image(picture, 48, 24)), (16, 4, icon_image(picture, 16, 4))]
+def icon_file(images):
+    """An icon file of (size, bits per pixel, rows at a size) images, in that order."""
+    images = [(size, bits, icon_image(draw, size, bits)) for size, bits, draw in images]
     out = struct.pack('<HHH', 0, 1, len(images))
     offset = 6 + 16 * len(images)
     for size, bits, data in images:
@@ -356,8 +403,15 @@ def icon_file(picture):
 
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
-    outputs = (('res/Quorl.ico', icon_file(PICTURES[ICON_PICTURE])), ('res/Toolbar.bmp', toolbar_bitmap()),
-               ('tests/helpers/EndpointsChild.ico', icon_file(SAMPLE_ICON)))
+    def program_icon(picture, images):
+        return icon_file([(size, bits, button_rows(picture)) for size, bits in images])
+    outputs = [('res/Quorl.ico', program_icon(PICTURES[ICON_PICTURE], PROGRAM_IMAGES)),
+               ('tests/helpers/EndpointsChild.ico', program_icon(SAMPLE_ICON, PROGRAM_IMAGES)),
+               ('tests/helpers/IdleChild.ico', icon_file([(size, 24, square_rows(colour))
+                                                          for size, colour in SIZED_SQUARES]))]
+    outputs += [(toolbar_file(size), toolbar_bitmap(size)) for size in TOOLBAR_SIZES]
+    outputs += [('tools/pictures/%s.ico' % name, program_icon(picture, PICTURE_PROGRAM_IMAGES))
+                for name, picture in PICTURE_PROGRAMS]
     for name, data in outputs:
         with open(os.path.join(root, name), 'wb') as f:
             f.write(data)

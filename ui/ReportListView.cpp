@@ -183,6 +183,10 @@ void ReportListView::OnColumnSorted(int)
 {
 }
 
+void ReportListView::OnKeyDown(int)
+{
+}
+
 // Binds the control and captures its colours, brushes for three of them, and its font.
 void ReportListView::Attach(HWND window)
 {
@@ -214,6 +218,17 @@ void ReportListView::InsertColumns(const ColumnSpec* table, HINSTANCE instance)
         column.iSubItem = 0;
         SendMessageA(control, LVM_INSERTCOLUMNA, k, reinterpret_cast<LPARAM>(&column));
     }
+}
+
+// Answers the column's width in pixels, 0 when the control has no such column.
+int ReportListView::GetColumnWidth(int column) const
+{
+    return static_cast<int>(SendMessageA(control, LVM_GETCOLUMNWIDTH, column, 0));
+}
+
+int ReportListView::SetColumnWidth(int column, int width)
+{
+    return static_cast<int>(SendMessageA(control, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(width, 0)));
 }
 
 DWORD ReportListView::SetExtendedStyle(DWORD style)
@@ -369,17 +384,6 @@ int ReportListView::GetItemRect(int position, RECT* rect) const
     return static_cast<int>(SendMessageA(control, LVM_GETITEMRECT, position, reinterpret_cast<LPARAM>(rect)));
 }
 
-// Answers a column's width in pixels, 0 when the control has no such column.
-int ReportListView::GetColumnWidth(int column) const
-{
-    return static_cast<int>(SendMessageA(control, LVM_GETCOLUMNWIDTH, column, 0));
-}
-
-int ReportListView::SetColumnWidth(int column, int width)
-{
-    return static_cast<int>(SendMessageA(control, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(width, 0)));
-}
-
 // Answers the width in pixels of the text in the control's font, without the room a cell leaves around it.
 int ReportListView::GetStringWidth(const char* text) const
 {
@@ -398,6 +402,7 @@ int ReportListView::HandleNotify(WPARAM, NMHDR* header)
     case NM_RCLICK:          TrackClick(*this, header, &ReportListView::OnItemRightClick); break;
     case NM_DBLCLK:          TrackClick(*this, header, &ReportListView::OnItemDoubleClick); break;
     case NM_CLICK:           TrackClick(*this, header, &ReportListView::OnItemClick); break;
+    case LVN_KEYDOWN:        OnKeyDown(reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey); break;
     }
     return 1;
 }

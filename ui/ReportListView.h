@@ -19,7 +19,7 @@ public:
     ReportListView(const ReportListView&) = delete;
     ReportListView& operator=(const ReportListView&) = delete;
 
-    // The sixteen virtual operations, in slot order.
+    // The virtual operations, in slot order.
     virtual const char* GetItemText(LPARAM itemData, int column);
     virtual char* CopyItemText(char* buffer, int size, int position, int column);
     virtual int CompareItems(LPARAM itemData1, LPARAM itemData2, int column);
@@ -35,9 +35,13 @@ public:
     virtual void OnItemSelected(int position);
     virtual void OnColumnClick(int column);
     virtual void OnColumnSorted(int column);
+    // A key pressed while the list has the keyboard, by its virtual-key code.
+    virtual void OnKeyDown(int key);
 
     void Attach(HWND window);
     void InsertColumns(const ColumnSpec* table, HINSTANCE instance);
+    int GetColumnWidth(int column) const;
+    int SetColumnWidth(int column, int width);
     DWORD SetExtendedStyle(DWORD style);
     HIMAGELIST SetSmallImageList(HIMAGELIST imageList);
     int InsertItem(const char* text, int position, int image, LPARAM itemData);
@@ -50,8 +54,6 @@ public:
     int FocusItem(int position);
     int EnsureVisible(int position);
     int GetItemRect(int position, RECT* rect) const;
-    int GetColumnWidth(int column) const;
-    int SetColumnWidth(int column, int width);
     int GetStringWidth(const char* text) const;
     int CurrentItem() const;
     int IsSortAscending(int column) const;

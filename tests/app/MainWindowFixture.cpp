@@ -28,6 +28,29 @@ BOOL CALLBACK CountShownWindow(HWND window, LPARAM count)
 }
 }
 
+std::vector<COLORREF> ImageDrawing(HIMAGELIST images, int image)
+{
+    int width = 0;
+    int height = 0;
+    ImageList_GetIconSize(images, &width, &height);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP canvas = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ previous = SelectObject(dc, canvas);
+    PatBlt(dc, 0, 0, width, height, WHITENESS);
+    ImageList_Draw(images, image, dc, 0, 0, ILD_NORMAL);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    }
+    SelectObject(dc, previous);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
 int ShownWindowCount()
 {
     int count = 0;
@@ -323,12 +346,20 @@ void MainWindowTest::UnbindOwnerFunctions()
     app.collector.allocateAndGetUdpExTableFromStack = nullptr;
 }
 
-void MainWindowTest::PressKey(WORD key)
+void MainWindowTest::PressKey(WORD key, const std::vector<BYTE>& held, UINT down)
 {
     SetFocus(app.listWindow);
-    PostMessageA(app.listWindow, WM_KEYDOWN, key, 1);
-    PostMessageA(app.listWindow, WM_KEYUP, key, 0xC0000001);
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    BYTE saved[256];
+    std::memcpy(saved, keys, sizeof(keys));
+    for (BYTE modifier : held)
+        keys[modifier] = 0x80;
+    SetKeyboardState(keys);
+    PostMessageA(app.listWindow, down, key, 1);
+    PostMessageA(app.listWindow, down + 1, key, 0xC0000001);   // the key's WM_KEYUP or WM_SYSKEYUP
     Pump();
+    SetKeyboardState(saved);
 }
 
 void MainWindowTest::ClickColumnHeader(int column)
@@ -362,6 +393,14 @@ void MainWindowTest::ClickRow(int row)
     PostMessageA(app.listWindow, WM_LBUTTONDOWN, MK_LBUTTON, point);
     PostMessageA(app.listWindow, WM_LBUTTONUP, 0, point);
     Pump();
+}
+
+void MainWindowTest::ClickRowOrBelow(int row)
+{
+    if (row >= 0)
+        ClickRow(row);
+    else
+        ClickBelowRows();
 }
 
 void MainWindowTest::DoubleClickRow(int row)
@@ -454,6 +493,15 @@ void MainWindowTest::SelectRow(int row)
 int MainWindowTest::ToolbarButtonState(UINT command) const
 {
     return static_cast<int>(SendMessageA(app.toolbarWindow, TB_GETSTATE, command, 0));
+}
+
+std::vector<COLORREF> MainWindowTest::RowDrawing(int row) const
+{
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    SendMessageA(app.listWindow, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return ImageDrawing(app.rowImages, item.iImage);
 }
 
 UINT MainWindowTest::MenuItemState(UINT command) const

@@ -74,6 +74,9 @@ DWORD Address(BYTE a, BYTE b, BYTE c, BYTE d);
 // The number of shown top-level windows of the test process.
 int ShownWindowCount();
 
+// An image of the list, drawn at the list's size on white: its pixels row by row.
+std::vector<COLORREF> ImageDrawing(HIMAGELIST images, int image);
+
 class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -93,10 +96,13 @@ protected:
     void ClickBelowRows();
     // A left click on the middle of a row, as the mouse gives it.
     void ClickRow(int row);
+    // A left click on the row, or for -1 below the rows.
+    void ClickRowOrBelow(int row);
     // Sends the list a double-click on the middle of a row; what the window posts in answer stays queued.
     void DoubleClickRow(int row);
-    // Focuses the list and presses a key there, as the user would, then lets the dialog handle it.
-    void PressKey(WORD key);
+    // Focuses the list and presses a key there with the modifier keys held (VK_CONTROL, VK_SHIFT), as the user would,
+    // then lets the dialog handle it; a system key (F10) arrives as WM_SYSKEYDOWN.
+    void PressKey(WORD key, const std::vector<BYTE>& held = {}, UINT down = WM_KEYDOWN);
     // Clicks a column's header with the left mouse button, then lets posted work run.
     void ClickColumnHeader(int column);
 
@@ -115,6 +121,8 @@ protected:
     RECT ControlRect(HWND control) const;
     void SelectRow(int row);
     int ToolbarButtonState(UINT command) const;
+    // The picture a row shows, drawn from the row images on white, row by row.
+    std::vector<COLORREF> RowDrawing(int row) const;
     UINT MenuItemState(UINT command) const;
 
     HWND window = nullptr;

@@ -1,5 +1,6 @@
 // The main window: caption, columns, toolbar, close-command state, sizing, keyboard, closing and the text helpers.
 #include "MainWindowFixture.h"
+#include "TestClipboard.h"
 #include "app/MainWindow.h"
 #include "res/resource.h"
 #include <cstring>
@@ -331,14 +332,74 @@ TEST_F(MainWindowTest, WindowCannotBeMadeSmallerThan540By200)
     EXPECT_EQ(200, WindowSize(window).cy);
 }
 
-TEST_F(MainWindowTest, EnterInTheListRefreshes)
+TEST_F(MainWindowTest, TheListHoldsTheKeyboardFromStartUpSoTheFirstDownMovesFromRowZeroToRowOne)
 {
+    fakeSystem.ownerUdp = {Udp(500), Udp(4500), Udp(5000)};
+    OpenWindow();
+    ASSERT_EQ(0, SelectedRow());
+    HWND focus = GetFocus();
+    EXPECT_EQ(app.listWindow, focus);
+    PostMessageA(focus, WM_KEYDOWN, VK_DOWN, 1);
+    PostMessageA(focus, WM_KEYUP, VK_DOWN, 0xC0000001);
+    Pump();
+    EXPECT_EQ(1, SelectedRow());
+    EXPECT_EQ(1, app.connectionList.CurrentItem());
+}
+
+TEST_F(MainWindowTest, EnterAndF5InTheListRefreshAndF5WithAModifierDoesNot)
+{
+    struct KeyCase { const char* name; WORD key; std::vector<BYTE> held; bool refreshes; };
+    const KeyCase kCases[] = {
+        {"Enter", VK_RETURN, {}, true},
+        {"F5", VK_F5, {}, true},
+        {"Shift+F5", VK_F5, {VK_SHIFT}, false},
+        {"Ctrl+F5", VK_F5, {VK_CONTROL}, false},
+    };
     fakeSystem.ownerUdp = {Udp(500)};
     OpenWindow();
-    ASSERT_EQ(1, RowCount());
-    fakeSystem.ownerUdp.push_back(Udp(4500));
-    PressKey(VK_RETURN);
-    EXPECT_EQ(2, RowCount());
+    for (const KeyCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Command(CMD_REFRESH);
+        const int listed = RowCount();
+        fakeSystem.ownerUdp.push_back(Udp(static_cast<WORD>(4500 + listed)));
+        PressKey(c.key, c.held);
+        EXPECT_EQ(listed + (c.refreshes ? 1 : 0), RowCount());
+    }
+}
+
+TEST_F(MainWindowTest, CtrlCInTheListCopiesTheCurrentRowAsCopyLineDoesAndNothingWithoutOne)
+{
+    struct CopyCase {
+        const char* name;
+        int row;   // the row clicked first; -1 clicks below the rows, which leaves none current
+        std::vector<BYTE> held;
+        bool copies;
+    };
+    const CopyCase kCases[] = {
+        {"Ctrl+C on the established row", 2, {VK_CONTROL}, true},
+        {"Ctrl+C on the UDP row", 0, {VK_CONTROL}, true},
+        {"Ctrl+C without a current row", -1, {VK_CONTROL}, false},
+        {"C alone", 1, {}, false},
+        {"Ctrl+Shift+C", 1, {VK_CONTROL, VK_SHIFT}, false},
+    };
+    const std::string untouched = "held before the key";
+    fakeSystem.ownerTcp = {Tcp(135, MIB_TCP_STATE_LISTEN), Tcp(49200, MIB_TCP_STATE_ESTAB)};
+    fakeSystem.ownerUdp = {Udp(500)};
+    OpenWindow();
+    for (const CopyCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ClickRowOrBelow(c.row);
+        std::string copiedLine = untouched;
+        if (c.copies) {
+            ASSERT_TRUE(TestClipboard::Put(window, untouched));
+            Command(CMD_COPY_LINE);
+            copiedLine = TestClipboard::Read().text;
+            ASSERT_NE(untouched, copiedLine);
+        }
+        ASSERT_TRUE(TestClipboard::Put(window, untouched));
+        PressKey('C', c.held);
+        EXPECT_EQ(copiedLine, TestClipboard::Read().text);
+    }
 }
 
 TEST_F(MainWindowTest, EscDoesNothingAndOnlyCloseEndsTheWindow)
@@ -416,7 +477,7 @@ protected:
     void Send(MenuRequest request, int row)
     {
         switch (request) {
-        case MenuRequest::ShiftF10: PressWithShift(VK_F10); break;
+        case MenuRequest::ShiftF10: PressKey(VK_F10, {VK_SHIFT}, WM_SYSKEYDOWN); break;
         case MenuRequest::KeyboardMessage: SendKeyboardMessage(app.listWindow); break;
         case MenuRequest::KeyboardMessageFromToolbar: SendKeyboardMessage(app.toolbarWindow); break;
         case MenuRequest::RightClick: RightClickRow(row); break;
@@ -427,21 +488,6 @@ protected:
     static void SendKeyboardMessage(HWND focused)
     {
         SendMessageA(focused, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(focused), MAKELPARAM(-1, -1));
-    }
-
-    // A system key pressed while Shift is held, as the keyboard delivers it to the focused list.
-    void PressWithShift(WORD key)
-    {
-        BYTE keys[256];
-        GetKeyboardState(keys);
-        BYTE shift = keys[VK_SHIFT];
-        keys[VK_SHIFT] = 0x80;
-        SetKeyboardState(keys);
-        PostMessageA(app.listWindow, WM_SYSKEYDOWN, key, 1);
-        PostMessageA(app.listWindow, WM_SYSKEYUP, key, 0xC0000001);
-        Pump();
-        keys[VK_SHIFT] = shift;
-        SetKeyboardState(keys);
     }
 
     // A right-click on the middle of a row with the mouse pointer there.
@@ -498,10 +544,7 @@ TEST_F(ContextMenuTest, TheKeyboardOpensTheMenuBelowTheSelectedRowOrBelowTheHead
     OpenWindow();
     for (const MenuCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        if (c.row >= 0)
-            ClickRow(c.row);
-        else
-            ClickBelowRows();
+        ClickRowOrBelow(c.row);
         ASSERT_EQ(c.row, SelectedRow());
         RECT row = {};
         row.left = LVIR_BOUNDS;

@@ -63,53 +63,15 @@ HICON WINAPI FakeExtractAssociatedIcon(HINSTANCE, LPSTR path, LPWORD)
     return color == fakeOwners.iconColors.end() ? nullptr : SolidIcon(color->second);
 }
 
-// The 16 x 16 pixels of an image of the list, drawn on white, row by row.
-std::vector<COLORREF> Drawing(HIMAGELIST images, int image)
-{
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP canvas = CreateCompatibleBitmap(screen, 16, 16);
-    HGDIOBJ previous = SelectObject(dc, canvas);
-    PatBlt(dc, 0, 0, 16, 16, WHITENESS);
-    ImageList_Draw(images, image, dc, 0, 0, ILD_NORMAL);
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x)
-            pixels.push_back(GetPixel(dc, x, y));
-    }
-    SelectObject(dc, previous);
-    DeleteObject(canvas);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    return pixels;
-}
 
-// A row's picture, drawn from the row images the way the list draws it.
-std::vector<COLORREF> RowDrawing(int row)
-{
-    LVITEMA item = {};
-    item.mask = LVIF_IMAGE;
-    item.iItem = row;
-    SendMessageA(app.listWindow, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    return Drawing(app.rowImages, item.iImage);
-}
-
-// The colour a row's picture shows in its middle.
-COLORREF PictureOf(int row)
-{
-    return RowDrawing(row)[8 * 16 + 8];
-}
-
-// The shell's icon of the file, drawn from an image list made as the row images are.
+// The file's own small icon, drawn from an image list made as the row images are.
 std::vector<COLORREF> IconDrawing(const std::string& path)
 {
-    char iconPath[MAX_PATH];
-    lstrcpynA(iconPath, path.c_str(), MAX_PATH);
-    WORD iconIndex = 0;
-    HICON icon = ExtractAssociatedIconA(app.instance, iconPath, &iconIndex);
+    HICON icon = nullptr;
+    ExtractIconExA(path.c_str(), 0, nullptr, &icon, 1);
     HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 0, 1);
     int image = icon ? ImageList_ReplaceIcon(images, -1, icon) : -1;
-    std::vector<COLORREF> pixels = Drawing(images, image);
+    std::vector<COLORREF> pixels = ImageDrawing(images, image);
     ImageList_Destroy(images);
     if (icon)
         DestroyIcon(icon);
@@ -124,13 +86,15 @@ protected:
         fakeOwners = FakeOwners();
         saved = {app.processes.getModuleFileNameExFn, app.processes.queryFullProcessImageNameFn,
                  app.processes.getModuleFileNameExWFn, app.processes.queryFullProcessImageNameWFn,
-                 app.collector.extractAssociatedIcon};
+                 app.collector.extractAssociatedIcon, app.collector.defExtractIcon};
         app.processes.getModuleFileNameExFn = FakeGetModuleFileNameEx;
         app.processes.queryFullProcessImageNameFn = nullptr;
         // The faked paths name no file; the real wide queries would find the real programs' files instead.
         app.processes.getModuleFileNameExWFn = nullptr;
         app.processes.queryFullProcessImageNameWFn = nullptr;
         app.collector.extractAssociatedIcon = FakeExtractAssociatedIcon;
+        // The faked shell answers every icon request, as on a system without the call for a file's own icon.
+        app.collector.defExtractIcon = nullptr;
     }
 
     void TearDown() override
@@ -141,6 +105,13 @@ protected:
         app.processes.getModuleFileNameExWFn = saved.getModuleFileNameExW;
         app.processes.queryFullProcessImageNameWFn = saved.queryFullProcessImageNameW;
         app.collector.extractAssociatedIcon = saved.extractIcon;
+        app.collector.defExtractIcon = saved.defExtractIcon;
+    }
+
+    // The colour a row's picture shows in its middle.
+    COLORREF PictureOf(int row) const
+    {
+        return RowDrawing(row)[8 * 16 + 8];
     }
 
     // Starts an idle child that the snapshot lists and the faked module query names after the path (none: unnamed).
@@ -161,6 +132,7 @@ protected:
         ProcessInspector::GetModuleFileNameExWFn getModuleFileNameExW;
         ProcessInspector::QueryFullProcessImageNameWFn queryFullProcessImageNameW;
         ConnectionCollector::ExtractAssociatedIconFn extractIcon;
+        ConnectionCollector::DefExtractIconFn defExtractIcon;
     } saved = {};
     std::vector<std::unique_ptr<ChildProcess>> children;
 };

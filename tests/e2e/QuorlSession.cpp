@@ -4,6 +4,7 @@
 #include <commctrl.h>
 #include "res/resource.h"
 #include <cstdlib>
+#include <vector>
 
 namespace {
 const DWORD kStartTimeout = 30000;
@@ -59,9 +60,36 @@ void QuorlSession::Command(UINT identifier) const
     PostMessageA(window, WM_COMMAND, identifier, 0);
 }
 
-void QuorlSession::PressEnter() const
+void QuorlSession::PressKey(WPARAM key) const
 {
-    PostKey(GetDlgItem(window, IDC_CONNECTION_LIST), VK_RETURN);
+    PostKey(GetDlgItem(window, IDC_CONNECTION_LIST), key);
+}
+
+void QuorlSession::TypeKeys(std::initializer_list<WORD> keys) const
+{
+    std::vector<INPUT> strokes;
+    for (WORD key : keys) {
+        INPUT stroke = {};
+        stroke.type = INPUT_KEYBOARD;
+        stroke.ki.wVk = key;
+        strokes.push_back(stroke);
+    }
+    for (auto key = keys.end(); key != keys.begin();) {
+        INPUT stroke = {};
+        stroke.type = INPUT_KEYBOARD;
+        stroke.ki.wVk = *--key;
+        stroke.ki.dwFlags = KEYEVENTF_KEYUP;
+        strokes.push_back(stroke);
+    }
+    SetForegroundWindow(window);
+    SendInput(static_cast<UINT>(strokes.size()), strokes.data(), sizeof(INPUT));
+}
+
+int QuorlSession::SelectedRow() const
+{
+    const WPARAM fromTop = static_cast<WPARAM>(-1);
+    return static_cast<int>(SendMessageA(GetDlgItem(window, IDC_CONNECTION_LIST), LVM_GETNEXTITEM, fromTop,
+                                         LVNI_SELECTED));
 }
 
 void QuorlSession::CopyAll(ClipboardListing& listing)
@@ -115,15 +143,21 @@ void QuorlSession::CloseShellWindows() const
 
 void QuorlSession::Copy(UINT identifier, ClipboardListing& listing)
 {
+    std::string text;
+    ASSERT_NO_FATAL_FAILURE(ClipboardAfter([this, identifier] { Command(identifier); }, text));
+    std::string problem = listing.Parse(text);
+    ASSERT_EQ("", problem);
+}
+
+void QuorlSession::ClipboardAfter(const std::function<void()>& action, std::string& text)
+{
     static int copies = 0;
     std::string sentinel = "sentinel of copy " + std::to_string(++copies);
     ASSERT_TRUE(TestClipboard::Put(nullptr, sentinel)) << "the driver could not set the clipboard";
     DWORD sequence = GetClipboardSequenceNumber();
-    Command(identifier);
-    std::string text = WaitForClipboardChange(sentinel, sequence);
+    action();
+    text = WaitForClipboardChange(sentinel, sequence);
     ASSERT_NE(sentinel, text) << "the copy left the clipboard unchanged";
-    std::string problem = listing.Parse(text);
-    ASSERT_EQ("", problem);
 }
 
 unsigned QuorlSession::OpenListener()

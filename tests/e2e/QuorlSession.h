@@ -2,6 +2,8 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <functional>
+#include <initializer_list>
 #include "ChildProcess.h"
 #include "e2e/ClipboardListing.h"
 #include "e2e/HelperPorts.h"
@@ -15,8 +17,13 @@ protected:
 
     // Posts a command to the main window, as its toolbar does.
     void Command(UINT identifier) const;
-    // Posts the Enter key to the list, as a user's key press arrives there.
-    void PressEnter() const;
+    // Posts a key to the list, as a user's key press arrives there.
+    void PressKey(WPARAM key) const;
+    // Types the keys as the keyboard does, to whichever window of Quorl has the keyboard: each pressed in order, then
+    // released in reverse, so that a modifier holds for the keys after it.
+    void TypeKeys(std::initializer_list<WORD> keys) const;
+    // The list's selected row, or -1.
+    int SelectedRow() const;
     // Copies every row and reads the clipboard back into the listing; a fatal failure when it does not change.
     void CopyAll(ClipboardListing& listing);
     // The same for the copy of the current row.
@@ -34,6 +41,8 @@ protected:
 
     // Runs a copy command and reads the clipboard back into the listing.
     void Copy(UINT identifier, ClipboardListing& listing);
+    // Runs the action and reads back the text it put on the clipboard; a fatal failure when it does not change.
+    void ClipboardAfter(const std::function<void()>& action, std::string& text);
 
     ChildProcess helper;
     ChildProcess quorl;

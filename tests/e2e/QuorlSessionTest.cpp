@@ -1,4 +1,4 @@
-// The real Quorl.exe driven from outside: a helper's endpoints through toggles and Enter, its own rows through commands.
+// The real Quorl.exe driven from outside: a helper's endpoints through toggles and keys, its own rows through commands.
 #include "e2e/QuorlSession.h"
 #include <commctrl.h>
 #include "res/resource.h"
@@ -129,20 +129,41 @@ TEST_F(QuorlSession, PathRebuildsTheListWithEachNameTheFileNameOfItsPath)
     }
 }
 
-TEST_F(QuorlSession, EnterRefreshesSoThatANewListenerAppears)
+TEST_F(QuorlSession, EnterAndF5RefreshSoThatANewListenerAppears)
 {
+    struct RefreshKey { const char* name; WPARAM key; };
+    static const RefreshKey kKeys[] = {{"Enter", VK_RETURN}, {"F5", VK_F5}};
     ClipboardListing first;
     ASSERT_NO_FATAL_FAILURE(CopyAll(first));  // the first refresh has run by now
-    unsigned newPort = OpenListener();
-    ASSERT_NE(0u, newPort) << "the helper opened no further listener";
-    ClipboardListing unrefreshed;
-    ASSERT_NO_FATAL_FAILURE(CopyAll(unrefreshed));
-    EXPECT_FALSE(unrefreshed.HasLocalPort("TCP", newPort)) << "listed before any refresh";
+    for (const RefreshKey& refresh : kKeys) {
+        SCOPED_TRACE(refresh.name);
+        unsigned newPort = OpenListener();
+        ASSERT_NE(0u, newPort) << "the helper opened no further listener";
+        ClipboardListing unrefreshed;
+        ASSERT_NO_FATAL_FAILURE(CopyAll(unrefreshed));
+        EXPECT_FALSE(unrefreshed.HasLocalPort("TCP", newPort)) << "listed before any refresh";
 
-    ClipboardListing refreshed;
-    PressEnter();
-    ASSERT_NO_FATAL_FAILURE(CopyAll(refreshed));
-    ExpectLineWithState(refreshed, {"new listener", "TCP", "127.0.0.1", newPort, "0.0.0.0", 0, "Listening"});
+        ClipboardListing refreshed;
+        PressKey(refresh.key);
+        ASSERT_NO_FATAL_FAILURE(CopyAll(refreshed));
+        ExpectLineWithState(refreshed, {"new listener", "TCP", "127.0.0.1", newPort, "0.0.0.0", 0, "Listening"});
+    }
+}
+
+TEST_F(QuorlSession, AtStartUpTheListHoldsTheKeyboardAndTheFirstDownMovesToTheSecondRow)
+{
+    ClipboardListing listing;
+    ASSERT_NO_FATAL_FAILURE(CopyAll(listing));  // the first refresh has run by now
+    ASSERT_GE(listing.Lines().size(), 2u);
+    ASSERT_EQ(0, SelectedRow());
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof(thread);
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread));
+    EXPECT_EQ(GetDlgItem(window, IDC_CONNECTION_LIST), thread.hwndFocus);
+    TypeKeys({VK_DOWN});
+    for (int waited = 0; SelectedRow() != 1 && waited < 5000; waited += 20)
+        Sleep(20);
+    EXPECT_EQ(1, SelectedRow());
 }
 
 namespace {
@@ -304,4 +325,19 @@ TEST_F(OwnedRowSession, PropertiesOnTheHelpersRowLeavesQuorlRunning)
     DWORD exitCode = 0;
     EXPECT_FALSE(quorl.WaitForExit(0, &exitCode)) << "Quorl ended with " << exitCode;
     CloseShellWindows();
+}
+
+TEST_F(OwnedRowSession, CtrlCPutsOnTheClipboardExactlyWhatCopyLinePutsThere)
+{
+    ClipboardListing all;
+    ASSERT_NO_FATAL_FAILURE(SelectOwnedRow(0, all));
+    std::string copyLine;
+    ASSERT_NO_FATAL_FAILURE(ClipboardAfter([this] { Command(CMD_COPY_LINE); }, copyLine));
+    std::string ctrlC;
+    ASSERT_NO_FATAL_FAILURE(ClipboardAfter([this] { TypeKeys({VK_CONTROL, 'C'}); }, ctrlC));
+    EXPECT_EQ(copyLine, ctrlC);
+    ClipboardListing line;
+    ASSERT_EQ("", line.Parse(ctrlC));
+    CopiedLine copied;
+    ASSERT_NO_FATAL_FAILURE(FindLine(line, Owned(0), copied));
 }

@@ -25,7 +25,7 @@ const FixtureRow* RowOf(LPARAM itemData)
 const char* NameOf(Hook hook)
 {
     static const char* const names[] = {"Click", "DoubleClick", "RightClick", "Selected",
-                                        "ColumnClick", "ColumnSorted", "Compare"};
+                                        "ColumnClick", "ColumnSorted", "Compare", "KeyDown"};
     return names[static_cast<int>(hook)];
 }
 }
@@ -91,4 +91,9 @@ void RecordingListView::OnColumnClick(int column)
 void RecordingListView::OnColumnSorted(int column)
 {
     calls.push_back({Hook::ColumnSorted, column});
+}
+
+void RecordingListView::OnKeyDown(int key)
+{
+    calls.push_back({Hook::KeyDown, key});
 }

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-enum class Hook { Click, DoubleClick, RightClick, Selected, ColumnClick, ColumnSorted, Compare };
+enum class Hook { Click, DoubleClick, RightClick, Selected, ColumnClick, ColumnSorted, Compare, KeyDown };
 
 // One hook call with its position or column.
 struct HookCall {
@@ -33,6 +33,7 @@ public:
     void OnItemSelected(int position) override;
     void OnColumnClick(int column) override;
     void OnColumnSorted(int column) override;
+    void OnKeyDown(int key) override;
 
     std::vector<HookCall> calls;
 };

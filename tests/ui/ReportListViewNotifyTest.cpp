@@ -1,4 +1,4 @@
-// Tests of how the control's notifications reach the hooks: clicks, header clicks, selection changes and sorting.
+// Tests of how the control's notifications reach the hooks: clicks, keys, header clicks, selection changes and sorting.
 #include "ui/ListWindowFixture.h"
 
 namespace {
@@ -63,6 +63,24 @@ TEST_F(ReportListViewNotify, ClicksMakeTheirRowCurrentAndReachTheirHook)
         EXPECT_EQ(c.expectedClicks, clicks);
         EXPECT_EQ(c.row >= 0, selections > 0);
         EXPECT_EQ(c.row, view.CurrentItem());
+    }
+}
+
+TEST_F(ReportListViewNotify, EveryKeyPressedInTheListReachesTheKeyHookOnce)
+{
+    struct KeyCase { const char* name; WPARAM key; };
+    const KeyCase kCases[] = {{"F5", VK_F5}, {"a letter", 'C'}, {"an arrow, which also moves the selection", VK_DOWN}};
+    for (const KeyCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FillRows({0, 1, 2, 3});
+        SetRowState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        view.calls.clear();
+        SendMessageA(list, WM_KEYDOWN, c.key, 1);
+        std::vector<HookCall> keys;
+        for (const HookCall& call : view.calls) {
+            if (call.hook == Hook::KeyDown) keys.push_back(call);
+        }
+        EXPECT_EQ((std::vector<HookCall>{{Hook::KeyDown, static_cast<int>(c.key)}}), keys);
     }
 }
 

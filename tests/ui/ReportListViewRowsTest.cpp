@@ -32,6 +32,21 @@ TEST_F(ReportListViewRows, ColumnsStandInTableOrderWithTitlesFromTheStringTable)
     }
 }
 
+TEST_F(ReportListViewRows, AColumnsWidthIsReadAndSetInPixelsAndAMissingColumnHasNone)
+{
+    struct WidthCase { const char* name; int column; int width; int expectedAnswer; int expectedWidth; };
+    static const WidthCase kCases[] = {
+        {"the first column widened", 0, 185, 1, 185},
+        {"the last column narrowed", 4, 12, 1, 12},
+        {"a column past the last", 5, 90, 0, 0},
+    };
+    for (const WidthCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expectedAnswer, view.SetColumnWidth(c.column, c.width));
+        EXPECT_EQ(c.expectedWidth, view.GetColumnWidth(c.column));
+    }
+}
+
 TEST_F(ReportListViewRows, InsertedRowsTakeTheGivenValuesOrTheEndAndCallbacks)
 {
     struct InsertCase {
