@@ -88,8 +88,9 @@ int ConsoleProgram::Start()
     return started;
 }
 
-// Starts, takes the snapshot and writes the rows the filters select; nothing is written to the output unless every
-// table was read, nor when filters select no row. The exit code follows the precedence ExitCode gives.
+// Starts, takes the snapshot and writes the rows the filters select from the tables it read, as the window shows
+// them: a table that could not be read costs no row of the others. Nothing is written to the output when no table
+// asked for was read, nor when filters select no row. The exit code follows the precedence ExitCode gives.
 int ConsoleProgram::List(const ConsoleOptions& options)
 {
     if (!Start()) {
@@ -99,14 +100,18 @@ int ConsoleProgram::List(const ConsoleOptions& options)
     int asked[kEndpointTableCount];
     for (int table = 0; table < kEndpointTableCount; ++table)
         asked[table] = options.Reads(kEndpointTables[table]);
-    if (!snapshot.Take(asked, options.fullPath))
+    const int complete = snapshot.Take(asked, options.fullPath);
+    if (!complete && !snapshot.ReadAny())
         return ReportUnreadTables();
     const std::vector<const ConnectionRecord*> rows = ListedRows(snapshot, options);
     const bool noMatch = rows.empty() && !options.filters.empty();
     const int written = noMatch || WriteRows(rows, options);
+    const int unread = complete ? 0 : ReportUnreadTables();
     const int ownersMissing = ReportOwnersMissing();
     if (!written)
         return ReportWriteFailure();
+    if (unread)
+        return kTablesUnread;
     if (ownersMissing)
         return kOwnersMissing;
     return noMatch ? kNoMatch : kSucceeded;

@@ -6,9 +6,9 @@
 
 class ConsoleProgram {
 public:
-    // Where several hold, a usage error and unread tables end the run before anything is written; then an output
-    // that failed goes before owners missing, and that before no match (a filter finds no row whose owner is
-    // unknown).
+    // Where several hold, a usage error ends the run before anything is written, and so do unread tables where no
+    // table was read; then an output that failed goes before unread tables, those before owners missing, and that
+    // before no match (a filter finds no row that a table did not give, nor one whose owner is unknown).
     enum ExitCode {
         kSucceeded = 0,
         kTablesUnread = 1,

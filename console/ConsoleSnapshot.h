@@ -4,6 +4,8 @@
 #include "net/NetTableSource.h"
 #include "app/ConnectionRecord.h"
 #include "proc/ProcessInspector.h"
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +20,11 @@ public:
     // or, with fullPath, by full path. Answers 1 when every table asked for was read, or lacked as the system lacks its
     // family; else 0, with unread and unreadError set.
     int Take(const int (&asked)[kEndpointTableCount], int fullPath);
+    // Whether some table asked for was read whole, so that its rows are there.
+    bool ReadAny() const
+    {
+        return std::any_of(std::begin(outcome), std::end(outcome), [](int read) { return (read & kTablesRead) != 0; });
+    }
     // Whether a table's rows came from its plain table, so that none names its owner.
     int WithoutOwners(int table) const { return (outcome[table] & kTablesWithoutOwners) != 0; }
 

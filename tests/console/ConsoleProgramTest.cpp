@@ -402,7 +402,7 @@ const UnreadCase kUnreadCases[] = {
 };
 }
 
-TEST_F(ConsoleProgramTest, TablesThatCannotBeReadAreNamedWithTheReasonNothingIsListedAndItExits1)
+TEST_F(ConsoleProgramTest, TablesThatCannotBeReadAreNamedWithTheReasonAndWithNoTableReadNothingIsListedAndItExits1)
 {
     for (const UnreadCase& c : kUnreadCases) {
         SCOPED_TRACE(c.name);
@@ -775,8 +775,10 @@ const Ipv6ReadCase kIpv6ReadCases[] = {
      ConsoleProgram::kSucceeded, "", {"9", "1", "2", "3", "4"}},
     {"a system without IPv6, IPv6 asked for", kAllocate | kPlain, ERROR_NOT_SUPPORTED, {"-6"},
      ConsoleProgram::kSucceeded, "", {}},
-    {"IPv6 tables that fail", kExtended | kPlain, ERROR_GEN_FAILURE, {}, ConsoleProgram::kTablesUnread,
-     GenFailure("TCPv6") + GenFailure("UDPv6"), {}},
+    {"IPv6 tables that fail: said, and the IPv4 rows written", kExtended | kPlain, ERROR_GEN_FAILURE, {},
+     ConsoleProgram::kTablesUnread, GenFailure("TCPv6") + GenFailure("UDPv6"), {"9", "1", "2", "3", "4"}},
+    {"IPv6 tables that fail, a filter that only they could match", kExtended | kPlain, ERROR_GEN_FAILURE, {"::1"},
+     ConsoleProgram::kTablesUnread, GenFailure("TCPv6") + GenFailure("UDPv6"), {}},
     {"IPv6 tables that fail, IPv4 alone asked for", kExtended | kPlain, ERROR_GEN_FAILURE, {"-4"},
      ConsoleProgram::kSucceeded, "", {"9", "1", "2", "3", "4"}},
     {"IPv6 rows without their owners", kPlain, NO_ERROR, {"-6", "-u"}, ConsoleProgram::kOwnersMissing,
@@ -784,7 +786,7 @@ const Ipv6ReadCase kIpv6ReadCases[] = {
 };
 }
 
-TEST_F(ConsoleFamilyTest, IPv6TablesThatCannotBeReadAreSaidAsTheIpv4OnesAndASystemWithoutIpv6SaysNothing)
+TEST_F(ConsoleFamilyTest, IPv6TablesThatCannotBeReadAreSaidAsTheIpv4OnesCostNoIpv4RowAndASystemWithoutIpv6SaysNothing)
 {
     for (const Ipv6ReadCase& c : kIpv6ReadCases) {
         SCOPED_TRACE(c.name);
