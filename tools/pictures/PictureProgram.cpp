@@ -1,7 +1,9 @@
 // PictureProgram: the programs the README pictures show, one source built as each of them with an icon of its own:
 // "listen PORT..." a server's listeners, "connect ADDRESS PORT..." a client's connections, "udp PORT..." a program's
-// UDP endpoints. It writes "ready" once its sockets are open, then holds them for an hour or until it is ended.
+// UDP endpoints, IPv4 and IPv6. It writes "ready" once its sockets are open, then holds them for an hour or until it is
+// ended.
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <cstdlib>
 #include <cstring>
@@ -10,58 +12,76 @@ namespace {
 const DWORD kHoldTime = 3600000;
 const int kMaxSockets = 8;
 
-sockaddr_in Endpoint(const char* address, const char* port)
+// An endpoint of the family: the dotted quad's address, or for IPv6 the loopback address where one is asked for and
+// the unspecified one otherwise (the programs name no other IPv6 address).
+sockaddr_storage Endpoint(int family, const char* address, const char* port)
 {
-    sockaddr_in endpoint = {};
-    endpoint.sin_family = AF_INET;
-    endpoint.sin_addr.s_addr = inet_addr(address);
-    endpoint.sin_port = htons(static_cast<u_short>(std::atoi(port)));
+    sockaddr_storage endpoint = {};
+    const u_short networkPort = htons(static_cast<u_short>(std::atoi(port)));
+    if (family == AF_INET6) {
+        sockaddr_in6& ipv6 = reinterpret_cast<sockaddr_in6&>(endpoint);
+        ipv6.sin6_family = AF_INET6;
+        ipv6.sin6_addr = std::strcmp(address, "127.0.0.1") == 0 ? in6addr_loopback : in6addr_any;
+        ipv6.sin6_port = networkPort;
+        return endpoint;
+    }
+    sockaddr_in& ipv4 = reinterpret_cast<sockaddr_in&>(endpoint);
+    ipv4.sin_family = AF_INET;
+    ipv4.sin_addr.s_addr = inet_addr(address);
+    ipv4.sin_port = networkPort;
     return endpoint;
 }
 
-bool Bind(SOCKET socket, const char* address, const char* port)
+int EndpointSize(int family)
 {
-    const sockaddr_in local = Endpoint(address, port);
-    return bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == 0;
+    return family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+bool Bind(SOCKET socket, int family, const char* address, const char* port)
+{
+    const sockaddr_storage local = Endpoint(family, address, port);
+    return bind(socket, reinterpret_cast<const sockaddr*>(&local), EndpointSize(family)) == 0;
 }
 
 // Each opener uses its socket once itself, as a program at work does: Wine names the owner of a socket only from then
 // on. A listener that only waits is given an option.
-bool Listen(SOCKET socket, const char*, const char* port)
+bool Listen(SOCKET socket, int family, const char*, const char* port)
 {
     const BOOL on = TRUE;
-    return Bind(socket, "0.0.0.0", port) && listen(socket, SOMAXCONN) == 0
+    return Bind(socket, family, "0.0.0.0", port) && listen(socket, SOMAXCONN) == 0
            && setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<const char*>(&on), sizeof(on)) == 0;
 }
 
-bool Connect(SOCKET socket, const char* address, const char* port)
+bool Connect(SOCKET socket, int family, const char* address, const char* port)
 {
-    const sockaddr_in remote = Endpoint(address, port);
+    const sockaddr_storage remote = Endpoint(family, address, port);
     const char request = '\n';
-    return connect(socket, reinterpret_cast<const sockaddr*>(&remote), sizeof(remote)) == 0
+    return connect(socket, reinterpret_cast<const sockaddr*>(&remote), EndpointSize(family)) == 0
            && send(socket, &request, 1, 0) == 1;
 }
 
-bool Datagram(SOCKET socket, const char*, const char* port)
+bool Datagram(SOCKET socket, int family, const char*, const char* port)
 {
-    const sockaddr_in self = Endpoint("127.0.0.1", port);
+    const sockaddr_storage self = Endpoint(family, "127.0.0.1", port);
     char byte = 'q';
-    return Bind(socket, "0.0.0.0", port)
-           && sendto(socket, &byte, 1, 0, reinterpret_cast<const sockaddr*>(&self), sizeof(self)) == 1
+    return Bind(socket, family, "0.0.0.0", port)
+           && sendto(socket, &byte, 1, 0, reinterpret_cast<const sockaddr*>(&self), EndpointSize(family)) == 1
            && recv(socket, &byte, 1, 0) == 1;
 }
 
-// What the program does with each port: its socket's type, whether the first argument is an address, and the opener.
+// What the program does with each port: its socket's type, the families it opens the port in (Wine names the owner
+// of an IPv6 socket only for UDP), whether the first argument is an address, and the opener.
 struct Role {
     const char* name;
     int type;
+    int families[2];
     bool takesAddress;
-    bool (*open)(SOCKET socket, const char* address, const char* port);
+    bool (*open)(SOCKET socket, int family, const char* address, const char* port);
 };
 const Role kRoles[] = {
-    {"listen", SOCK_STREAM, false, Listen},
-    {"connect", SOCK_STREAM, true, Connect},
-    {"udp", SOCK_DGRAM, false, Datagram},
+    {"listen", SOCK_STREAM, {AF_INET, 0}, false, Listen},
+    {"connect", SOCK_STREAM, {AF_INET, 0}, true, Connect},
+    {"udp", SOCK_DGRAM, {AF_INET, AF_INET6}, false, Datagram},
 };
 
 const Role* RoleNamed(const char* name)
@@ -79,22 +99,24 @@ void Report(const char* text)
     WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, lstrlenA(text), &written, nullptr);
 }
 
-// Opens one socket per port into sockets, counting them in opened; answers whether every one opened.
+// Opens one socket per port and family into sockets, counting them in opened; answers whether every one opened.
 bool OpenAll(const Role& role, int count, char** arguments, SOCKET* sockets, int& opened)
 {
     const char* address = role.takesAddress ? arguments[0] : nullptr;
     const int first = role.takesAddress ? 1 : 0;
-    if (count <= first || count - first > kMaxSockets)
-        return false;
     for (int at = first; at < count; ++at) {
-        SOCKET socket = ::socket(AF_INET, role.type, 0);
-        if (socket == INVALID_SOCKET)
-            return false;
-        sockets[opened++] = socket;
-        if (!role.open(socket, address, arguments[at]))
-            return false;
+        for (int family : role.families) {
+            if (family == 0)
+                continue;
+            SOCKET socket = opened < kMaxSockets ? ::socket(family, role.type, 0) : INVALID_SOCKET;
+            if (socket == INVALID_SOCKET)
+                return false;
+            sockets[opened++] = socket;
+            if (!role.open(socket, family, address, arguments[at]))
+                return false;
+        }
     }
-    return true;
+    return count > first;
 }
 }
 
