@@ -44,20 +44,9 @@ const std::vector<HookCall> kTcpWithOwners = {
     {false, "192.168.1.5", 50000, "192.168.1.9", 22, 7, MIB_TCP_STATE_TIME_WAIT},
 };
 
-const std::vector<HookCall> kTcpWithoutOwners = {
-    {false, "127.0.0.1", 80, "10.0.0.2", 443, kNoOwner, MIB_TCP_STATE_ESTAB},
-    {false, "0.0.0.0", 8080, "10.0.0.3", 0, kNoOwner, MIB_TCP_STATE_LISTEN},
-    {false, "192.168.1.5", 50000, "192.168.1.9", 22, kNoOwner, MIB_TCP_STATE_TIME_WAIT},
-};
-
 const std::vector<HookCall> kUdpWithOwners = {
     {true, "127.0.0.1", 53, "0.0.0.0", 0, 0, 0},
     {true, "0.0.0.0", 137, "0.0.0.0", 0, 99, 0},
-};
-
-const std::vector<HookCall> kUdpWithoutOwners = {
-    {true, "127.0.0.1", 53, "0.0.0.0", 0, kNoOwner, 0},
-    {true, "0.0.0.0", 137, "0.0.0.0", 0, kNoOwner, 0},
 };
 
 const std::vector<HookCall> kTcp6WithOwners = {
@@ -66,21 +55,23 @@ const std::vector<HookCall> kTcp6WithOwners = {
     {false, "fe80::5%12", 50000, "fe80::9%12", 22, 7, MIB_TCP_STATE_TIME_WAIT},
 };
 
-const std::vector<HookCall> kTcp6WithoutOwners = {
-    {false, "::1", 80, "2001:db8::2", 443, kNoOwner, MIB_TCP_STATE_ESTAB},
-    {false, "::", 8080, "2001:db8::3", 0, kNoOwner, MIB_TCP_STATE_LISTEN},
-    {false, "fe80::5%12", 50000, "fe80::9%12", 22, kNoOwner, MIB_TCP_STATE_TIME_WAIT},
-};
-
 const std::vector<HookCall> kUdp6WithOwners = {
     {true, "::1", 53, "::", 0, 0, 0},
     {true, "fe80::1%3", 137, "::", 0, 99, 0},
 };
 
-const std::vector<HookCall> kUdp6WithoutOwners = {
-    {true, "::1", 53, "::", 0, kNoOwner, 0},
-    {true, "fe80::1%3", 137, "::", 0, kNoOwner, 0},
-};
+// The calls of a plain table: those of the owner table, with no owner.
+std::vector<HookCall> WithoutOwners(std::vector<HookCall> calls)
+{
+    for (HookCall& call : calls)
+        call.processId = kNoOwner;
+    return calls;
+}
+
+const std::vector<HookCall> kTcpWithoutOwners = WithoutOwners(kTcpWithOwners);
+const std::vector<HookCall> kUdpWithoutOwners = WithoutOwners(kUdpWithOwners);
+const std::vector<HookCall> kTcp6WithoutOwners = WithoutOwners(kTcp6WithOwners);
+const std::vector<HookCall> kUdp6WithoutOwners = WithoutOwners(kUdp6WithOwners);
 
 typedef int (*Operation)(NetTableSource& source);
 
