@@ -64,10 +64,18 @@ protected:
             Sockets& opened = sockets[at];
             opened.listener = OpenLoopbackSocket(kLoopbacks[at], SOCK_STREAM, &opened.tcpPort);
             opened.datagrams = OpenLoopbackSocket(kLoopbacks[at], SOCK_DGRAM, &opened.udpPort);
+            if (kLoopbacks[at].family == AF_INET6 && opened.tcpPort == 0)
+                continue;    // a system without IPv6: its cases are passed over
             ASSERT_NE(0u, opened.tcpPort) << kLoopbacks[at].text;
             ASSERT_NE(0u, opened.udpPort) << kLoopbacks[at].text;
             ASSERT_EQ(0, listen(opened.listener, 1));
         }
+    }
+
+    // Whether the loopback's sockets are open; only IPv6's may not be, on a system without it.
+    bool Opened(int loopback) const
+    {
+        return sockets[loopback].tcpPort != 0;
     }
 
     void TearDown() override
@@ -130,6 +138,8 @@ TEST_F(NetTableLiveTest, OwnListenerAndUdpSocketAppearInEveryEnumerationOfTheirF
     const NetTableSource::AllocateAndGetExTableFn xpUdp = source.allocateAndGetUdpExTableFromStack;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!Opened(c.loopback))
+            continue;
         source.calls.clear();
         source.allocateAndGetTcpExTableFromStack = c.extendedOnly ? nullptr : xpTcp;
         source.allocateAndGetUdpExTableFromStack = c.extendedOnly ? nullptr : xpUdp;
@@ -156,6 +166,8 @@ TEST_F(NetTableLiveTest, EstablishedConnectionShowsBothEndsWithTheirPortsInEithe
     for (const Case& c : cases) {
         const Loopback& loopback = kLoopbacks[c.loopback];
         SCOPED_TRACE(loopback.text);
+        if (!Opened(c.loopback))
+            continue;
         const DWORD serverPort = sockets[c.loopback].tcpPort;
         DWORD clientPort = 0;
         SOCKET client = OpenLoopbackSocket(loopback, SOCK_STREAM, &clientPort);
