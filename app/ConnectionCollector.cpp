@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/PathParts.h"
 #include "app/ShellPath.h"
+#include "proc/EntryPoint.h"
 #include <shellapi.h>
 #include <climits>
 
@@ -24,8 +25,7 @@ ConnectionCollector::ConnectionCollector() : extractAssociatedIcon(ExtractAssoci
 
 void ConnectionCollector::BindShell()
 {
-    FARPROC address = GetProcAddress(GetModuleHandleA("shell32"), "SHDefExtractIconA");
-    defExtractIcon = reinterpret_cast<DefExtractIconFn>(reinterpret_cast<void (*)()>(address));
+    BindEntryPoint(GetModuleHandleA("shell32"), "SHDefExtractIconA", defExtractIcon);
 }
 
 // Sizes the snapshot once for the table about to be walked, so that its entries append without growing it, and tells

@@ -1,15 +1,8 @@
 // DisplayScale: DPI awareness from the functions the system has, and the window's DPI from the system or the screen.
 #include "app/DisplayScale.h"
+#include "proc/EntryPoint.h"
 
 namespace {
-// Stores the named export of user32 into a typed entry point; null where the system lacks it.
-template <typename Function>
-void BindUser32(const char* name, Function& entryPoint)
-{
-    FARPROC address = GetProcAddress(GetModuleHandleA("user32"), name);
-    entryPoint = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-}
-
 // The DPI of the screen, which every window has on a system without per-monitor DPI.
 int ScreenDpi()
 {
@@ -23,9 +16,10 @@ int ScreenDpi()
 
 void DisplayScale::Bind()
 {
-    BindUser32("SetProcessDPIAware", setProcessDpiAwareFn);
-    BindUser32("SetProcessDpiAwarenessContext", setProcessDpiAwarenessContextFn);
-    BindUser32("GetDpiForWindow", getDpiForWindowFn);
+    HMODULE user32 = GetModuleHandleA("user32");
+    BindEntryPoint(user32, "SetProcessDPIAware", setProcessDpiAwareFn);
+    BindEntryPoint(user32, "SetProcessDpiAwarenessContext", setProcessDpiAwarenessContextFn);
+    BindEntryPoint(user32, "GetDpiForWindow", getDpiForWindowFn);
 }
 
 // A system that has the per-monitor call but refuses its second version, as Wine does, is made system-aware.

@@ -1,5 +1,6 @@
 // ShellPath: which names are files for the shell, and their paths past the 32-bit redirection ("Sysnative").
 #include "app/ShellPath.h"
+#include "proc/EntryPoint.h"
 #include <cstdio>
 #include <cstring>
 
@@ -8,8 +9,9 @@ const char kSysnative[] = "\\Sysnative";
 
 ShellPath::IsWow64ProcessFn BindIsWow64Process()
 {
-    FARPROC address = GetProcAddress(GetModuleHandleA("kernel32"), "IsWow64Process");
-    return reinterpret_cast<ShellPath::IsWow64ProcessFn>(reinterpret_cast<void (*)()>(address));
+    ShellPath::IsWow64ProcessFn isWow64Process;
+    BindEntryPoint(GetModuleHandleA("kernel32"), "IsWow64Process", isWow64Process);
+    return isWow64Process;
 }
 
 // Whether this process runs under the 32-bit emulation of 64-bit Windows, which redirects the system folder.

@@ -2,6 +2,7 @@
 #include "console/ConsoleFilter.h"
 #include "app/ConnectionFormat.h"
 #include "console/ConsoleText.h"
+#include "proc/EntryPoint.h"
 #include "res/resource.h"
 #include <cstring>
 
@@ -159,8 +160,7 @@ std::wstring Upper(const std::wstring& text)
 
 ConsoleFilter::ConsoleFilter()
 {
-    FARPROC address = GetProcAddress(GetModuleHandleA("kernel32"), "CompareStringOrdinal");
-    compareStringOrdinal = reinterpret_cast<CompareStringOrdinalFn>(reinterpret_cast<void (*)()>(address));
+    BindEntryPoint(GetModuleHandleA("kernel32"), "CompareStringOrdinal", compareStringOrdinal);
 }
 
 UINT ConsoleFilter::Read(const char* argument)

@@ -101,16 +101,17 @@ int ConsoleProgram::List(const ConsoleOptions& options)
     for (int table = 0; table < kEndpointTableCount; ++table)
         asked[table] = options.Reads(kEndpointTables[table]);
     const int complete = snapshot.Take(asked, options.fullPath);
+    if (!complete)
+        ReportUnreadTables();
     if (!complete && !snapshot.ReadAny())
-        return ReportUnreadTables();
+        return kTablesUnread;
     const std::vector<const ConnectionRecord*> rows = ListedRows(snapshot, options);
     const bool noMatch = rows.empty() && !options.filters.empty();
     const int written = noMatch || WriteRows(rows, options);
-    const int unread = complete ? 0 : ReportUnreadTables();
     const int ownersMissing = ReportOwnersMissing();
     if (!written)
         return ReportWriteFailure();
-    if (unread)
+    if (!complete)
         return kTablesUnread;
     if (ownersMissing)
         return kOwnersMissing;
@@ -126,13 +127,12 @@ int ConsoleProgram::WriteUsage(ConsoleWriter& writer)
 }
 
 // Says which tables could not be read, and why.
-int ConsoleProgram::ReportUnreadTables()
+void ConsoleProgram::ReportUnreadTables()
 {
     for (int table = 0; table < kEndpointTableCount; ++table) {
         if (snapshot.unread[table])
             errors.Write(ConsoleText::Format(IDS_CONSOLE_TABLE_UNREAD, kEndpointTables[table].name) + WhyUnread(table));
     }
-    return kTablesUnread;
 }
 
 // Says which tables were read without their owners; answers how many.

@@ -36,7 +36,7 @@ public:
 private:
     int List(const ConsoleOptions& options);
     int WriteUsage(ConsoleWriter& writer);
-    int ReportUnreadTables();
+    void ReportUnreadTables();
     int ReportOwnersMissing();
     int ReportWriteFailure();
     int WriteRows(const std::vector<const ConnectionRecord*>& rows, const ConsoleOptions& options);

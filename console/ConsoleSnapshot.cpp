@@ -1,8 +1,6 @@
 // ConsoleSnapshot: the tables read owner tables first, each entry a record, each owner looked up and named once.
 #include "console/ConsoleSnapshot.h"
 #include "console/ConsoleText.h"
-#include <algorithm>
-#include <iterator>
 
 ConsoleSnapshot::ConsoleSnapshot(ProcessInspector& processes, UINT textCodePage)
     : processes(processes), textCodePage(textCodePage)

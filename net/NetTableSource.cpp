@@ -352,24 +352,16 @@ void NetTableSource::Stop()
     }
 }
 
-// TCP endpoints of the family with owners: the XP table when bound, else the extended table.
-int NetTableSource::EnumTcpOwners(int family, TableWalk walk)
+// Endpoints of the family with owners: the XP table when bound, else the extended table of the given class.
+template <class ExtendedFn, class TableClass>
+int NetTableSource::EnumOwners(AllocateAndGetExTableFn allocate, ExtendedFn extended, TableClass tableClass, int family,
+                               TableWalk walk)
 {
     ForgetLastRead();
     if (!ipHlpApi)
         return 0;
-    return ReadOwnerTable(allocateAndGetTcpExTableFromStack, getExtendedTcpTable, TCP_TABLE_OWNER_PID_ALL, family,
-                          [this, walk](void* table) { return walk(this, table); }, &lastRead, &readError);
-}
-
-// UDP endpoints of the family with owners: the XP table when bound, else the extended table.
-int NetTableSource::EnumUdpOwners(int family, TableWalk walk)
-{
-    ForgetLastRead();
-    if (!ipHlpApi)
-        return 0;
-    return ReadOwnerTable(allocateAndGetUdpExTableFromStack, getExtendedUdpTable, UDP_TABLE_OWNER_PID, family,
-                          [this, walk](void* table) { return walk(this, table); }, &lastRead, &readError);
+    return ReadOwnerTable(allocate, extended, tableClass, family, [this, walk](void* table) { return walk(this, table); },
+                          &lastRead, &readError);
 }
 
 // Endpoints without owners from a plain table, when its function is bound.
@@ -394,7 +386,8 @@ int NetTableSource::ForgetUnsupportedFamily(int count)
 
 int NetTableSource::EnumTcpEx()
 {
-    return EnumTcpOwners(AF_INET, WalkTcpRows<MIB_TCPTABLE_OWNER_PID>);
+    return EnumOwners(allocateAndGetTcpExTableFromStack, getExtendedTcpTable, TCP_TABLE_OWNER_PID_ALL, AF_INET,
+                      WalkTcpRows<MIB_TCPTABLE_OWNER_PID>);
 }
 
 int NetTableSource::EnumTcp()
@@ -404,7 +397,8 @@ int NetTableSource::EnumTcp()
 
 int NetTableSource::EnumUdpEx()
 {
-    return EnumUdpOwners(AF_INET, WalkUdpRows<MIB_UDPTABLE_OWNER_PID>);
+    return EnumOwners(allocateAndGetUdpExTableFromStack, getExtendedUdpTable, UDP_TABLE_OWNER_PID, AF_INET,
+                      WalkUdpRows<MIB_UDPTABLE_OWNER_PID>);
 }
 
 int NetTableSource::EnumUdp()
@@ -414,7 +408,8 @@ int NetTableSource::EnumUdp()
 
 int NetTableSource::EnumTcp6Ex()
 {
-    return ForgetUnsupportedFamily(EnumTcpOwners(AF_INET6, WalkTcpRows<MIB_TCP6TABLE_OWNER_PID>));
+    return ForgetUnsupportedFamily(EnumOwners(allocateAndGetTcpExTableFromStack, getExtendedTcpTable,
+                                              TCP_TABLE_OWNER_PID_ALL, AF_INET6, WalkTcpRows<MIB_TCP6TABLE_OWNER_PID>));
 }
 
 int NetTableSource::EnumTcp6()
@@ -424,7 +419,8 @@ int NetTableSource::EnumTcp6()
 
 int NetTableSource::EnumUdp6Ex()
 {
-    return ForgetUnsupportedFamily(EnumUdpOwners(AF_INET6, WalkUdpRows<MIB_UDP6TABLE_OWNER_PID>));
+    return ForgetUnsupportedFamily(EnumOwners(allocateAndGetUdpExTableFromStack, getExtendedUdpTable,
+                                              UDP_TABLE_OWNER_PID, AF_INET6, WalkUdpRows<MIB_UDP6TABLE_OWNER_PID>));
 }
 
 int NetTableSource::EnumUdp6()

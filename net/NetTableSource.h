@@ -114,8 +114,9 @@ public:
     DWORD closeError;      // what SetTcpEntry answered the last deletion it refused in the last close; 0: none refused
 
 private:
-    int EnumTcpOwners(int family, TableWalk walk);
-    int EnumUdpOwners(int family, TableWalk walk);
+    template <class ExtendedFn, class TableClass>
+    int EnumOwners(AllocateAndGetExTableFn allocate, ExtendedFn extended, TableClass tableClass, int family,
+                   TableWalk walk);
     template <class Table, class PlainFn>
     int EnumPlain(PlainFn getTable, TableWalk walk);
     int EnumOwnersElsePlain(int (NetTableSource::*owners)(), int (NetTableSource::*plain)());

@@ -1,5 +1,6 @@
 // ProcessInspector: snapshot, path lookup and termination of processes, the debug privilege on around each or a batch.
 #include "proc/ProcessInspector.h"
+#include "proc/EntryPoint.h"
 #include <algorithm>
 
 namespace {
@@ -43,15 +44,6 @@ ProcessInspector::KillOutcome OutcomeOfRefusal(DWORD code, int privileged)
 #ifndef _WIN64
 static_assert(sizeof(PROCESSENTRY32W) == 556, "PROCESSENTRY32W of a 32-bit build, the size its first entry is given");
 #endif
-
-// Stores the named export of module into a typed entry point; answers whether the module has it.
-template <typename Function>
-bool BindEntryPoint(HMODULE module, const char* name, Function& entryPoint)
-{
-    FARPROC address = GetProcAddress(module, name);
-    entryPoint = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-    return entryPoint != nullptr;
-}
 
 // Loads a library of the system directory by its full path, so that a file of that name elsewhere (beside the
 // program, say) is never taken in its place; null when it does not load.
