@@ -9,7 +9,9 @@
 namespace {
 const int kMaxExtraDatagrams = 512;
 const int kMaxSockets = 16 + kMaxExtraDatagrams;
-const DWORD kLifetime = 120000;
+// How long a helper serves its input at most, should its test never close it: as long as CTest gives a suite, so that
+// no test outlives the helpers it started (it closes their input when it ends, and they end with it).
+const DWORD kLifetime = 600000;
 const DWORD kHoldTime = 3600000;
 const DWORD kPollInterval = 50;
 
