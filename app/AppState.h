@@ -6,7 +6,9 @@
 #include "app/ConnectionListView.h"
 #include "app/ConnectionTable.h"
 #include "app/DisplayScale.h"
+#include "app/LiveUpdates.h"
 #include "proc/ProcessInspector.h"
+#include <vector>
 
 // Caption of the main window and the About box, and title of every message box.
 extern const char kAppTitle[];
@@ -34,7 +36,15 @@ struct AppState {
     ConnectionCollector collector;
     ProcessInspector processes;
     ConnectionListView connectionList;
-    ConnectionTable connections{0, 0};
+    ConnectionTable connections{0, 0};   // the rows' records, by the slot that each row carries as its item data
+    ConnectionTable incoming{0, 0};      // the records a refresh reads, in the tables' order
+    ConnectionTable previous{0, 0};      // the last refresh's records, in the tables' order
+    std::vector<int> previousSlots;      // by position in previous: the slot of its row
+    std::vector<BYTE> marks;             // by slot: the RowMark its row is drawn with
+    std::vector<int> markedSlots;        // the slots the last refresh marked
+    std::vector<int> freeSlots;          // slots of connections that no row carries
+    int rowsBuilt;                       // 0 until a refresh lists what the toggles show; that one marks nothing
+    LiveUpdates live;
 };
 
 extern AppState app;

@@ -102,12 +102,26 @@ void Refresh(HWND)
     RefreshConnections();
 }
 
-// Flips one view flag and rebuilds the list under it.
+// Flips one view flag and lists afresh what it shows.
 template <int AppState::*flag>
 void Toggle(HWND)
 {
     app.*flag = !(app.*flag);
-    RefreshConnections();
+    RebuildConnections();
+}
+
+// The path toggle names every owner anew.
+void TogglePath(HWND window)
+{
+    app.collector.ForgetOwners();
+    Toggle<&AppState::showFullPath>(window);
+}
+
+// Turns automatic refreshing on or off.
+void ToggleLive(HWND)
+{
+    app.live.Switch(!app.live.on);
+    UpdateLiveState();
 }
 
 // Asks about the current record's process by its ID and path, or its ID alone when it has no name, then ends it and
@@ -148,7 +162,7 @@ void KillCurrentProcess(HWND window)
 void CloseCurrentConnection(HWND window)
 {
     const ConnectionRecord* record = app.connectionList.CurrentRecord();
-    if (!record || !IsClosable(*record)) {
+    if (!record || !IsClosable(*record) || app.connectionList.IsVanished(app.connectionList.CurrentItem())) {
         MessageBeep(MB_ICONEXCLAMATION);
         return;
     }
@@ -219,7 +233,8 @@ const Command kCommands[] = {
     {CMD_REFRESH, Refresh},
     {CMD_SHOW_TCP, Toggle<&AppState::showTcp>},
     {CMD_SHOW_UDP, Toggle<&AppState::showUdp>},
-    {CMD_SHOW_PATH, Toggle<&AppState::showFullPath>},
+    {CMD_SHOW_PATH, TogglePath},
+    {CMD_LIVE, ToggleLive},
     {CMD_KILL_PROCESS, KillCurrentProcess},
     {CMD_CLOSE_CONNECTION, CloseCurrentConnection},
     {CMD_PROPERTIES, ShowProperties},
@@ -229,12 +244,14 @@ const Command kCommands[] = {
 };
 }
 
-// Runs the command of that identifier; any other identifier, Esc's IDCANCEL among them, does nothing.
+// Runs the command of that identifier, holding Live's refreshes off until it returns; any other identifier, Esc's IDCANCEL among them, does nothing.
 INT_PTR ExecuteCommand(HWND window, UINT identifier)
 {
     for (const Command& command : kCommands) {
         if (command.identifier == identifier) {
+            ++app.live.commandsRunning;
             command.run(window);
+            --app.live.commandsRunning;
             break;
         }
     }

@@ -6,6 +6,7 @@
 #include "proc/EntryPoint.h"
 #include <shellapi.h>
 #include <climits>
+#include <iterator>
 
 namespace {
 // The side of an image list's pictures; the design's small icon where there is no list.
@@ -32,25 +33,24 @@ void ConnectionCollector::BindShell()
 // the process inspector that a table has been read since its list.
 void ConnectionCollector::OnTableSize(DWORD entryCount)
 {
-    if (entryCount <= static_cast<DWORD>(INT_MAX - app.connections.count))
-        app.connections.Reserve(app.connections.count + static_cast<int>(entryCount));
+    if (entryCount <= static_cast<DWORD>(INT_MAX - app.incoming.count))
+        app.incoming.Reserve(app.incoming.count + static_cast<int>(entryCount));
     app.processes.NoteTableRead();
 }
 
 void ConnectionCollector::OnTcpEntry(const TableEntry& entry)
 {
     ConnectionRecord record = RecordOf(kProtocolTcp, entry);
-    AddConnectionRow(entry.processId, &record);
+    AddRecord(entry.processId, &record);
 }
 
 void ConnectionCollector::OnUdpEntry(const TableEntry& entry)
 {
     ConnectionRecord record = RecordOf(kProtocolUdp, entry);
-    AddConnectionRow(entry.processId, &record);
+    AddRecord(entry.processId, &record);
 }
 
-// Completes the record with its owner, appends it to the snapshot and inserts its row.
-void ConnectionCollector::AddConnectionRow(DWORD processId, ConnectionRecord* record)
+void ConnectionCollector::AddRecord(DWORD processId, ConnectionRecord* record)
 {
     int image = -1;
     record->processId = processId;
@@ -60,23 +60,43 @@ void ConnectionCollector::AddConnectionRow(DWORD processId, ConnectionRecord* re
         lstrcpynA(record->processName, owner.name, MAX_PATH);
         image = owner.image;
     }
-    int index = app.connections.Append(*record);
-    app.connectionList.InsertItem(nullptr, -1, image, index);
+    app.incoming.Append(*record);
+    images.push_back(image);
+}
+
+void ConnectionCollector::BeginOwners()
+{
+    app.incoming.count = 0;
+    images.clear();
+    ++refresh;
+}
+
+void ConnectionCollector::EndOwners()
+{
+    for (auto owner = owners.begin(); owner != owners.end();)
+        owner = owner->second.seen == refresh ? std::next(owner) : owners.erase(owner);
 }
 
 void ConnectionCollector::ForgetOwners()
 {
     owners.clear();
-    executableImages.clear();
 }
 
-// The owner as this refresh knows it; the first row of a process looks up its path, names it and finds its image.
+// The owner as this refresh knows it. The first row of a process in a refresh finds it known from an earlier refresh
+// while it runs, and hands the process inspector back what tells it apart; else it looks up its path, names it and
+// finds its image.
 const ConnectionCollector::Owner& ConnectionCollector::LookUpOwner(DWORD processId)
 {
     auto known = owners.find(processId);
-    if (known != owners.end())
-        return known->second;
+    if (known != owners.end() && (known->second.seen == refresh || app.processes.StillRunning(processId, known->second.identity.created))) {
+        Owner& owner = known->second;
+        if (owner.seen != refresh)
+            app.processes.identities[processId] = owner.identity;
+        owner.seen = refresh;
+        return owner;
+    }
     Owner& owner = owners[processId];
+    owner.seen = refresh;
     char path[MAX_PATH];
     char file[MAX_PATH];
     int found = app.processes.GetProcessPath(processId, path, MAX_PATH, file);
@@ -85,6 +105,8 @@ const ConnectionCollector::Owner& ConnectionCollector::LookUpOwner(DWORD process
     // to take an icon from; the icon comes from the path that names the file, which may be its short path.
     bool isFile = found && ShellPath::IsFile(file);
     owner.image = isFile ? ImageOfExecutable(file) : -1;
+    const auto identity = app.processes.identities.find(processId);
+    owner.identity = identity != app.processes.identities.end() ? identity->second : ProcessInspector::Identity();
     return owner;
 }
 

@@ -2,10 +2,12 @@
 #pragma once
 #include "net/NetTableSource.h"
 #include "app/ConnectionRecord.h"
+#include "proc/ProcessInspector.h"
 #include <shellapi.h>
 #include <shlobj.h>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class ConnectionCollector : public NetTableSource {
 public:
@@ -13,10 +15,13 @@ public:
     // The file's own icon at a size; bound by name from shell32, which has it from Windows 2000 on.
     using DefExtractIconFn = decltype(&::SHDefExtractIconA);
 
-    // What one refresh learned about an owner: the name its rows show and its executable's row image, or -1.
+    // What was learned about an owner: the name its rows show, its executable's row image (or -1), what tells it from
+    // a later process of its ID, and the last refresh that found it still the same.
     struct Owner {
         char name[MAX_PATH];
         int image;
+        ProcessInspector::Identity identity;
+        unsigned seen;
     };
 
     ConnectionCollector();
@@ -25,8 +30,13 @@ public:
     void OnTableSize(DWORD entryCount) override;
     void OnTcpEntry(const TableEntry& entry) override;
     void OnUdpEntry(const TableEntry& entry) override;
-    void AddConnectionRow(DWORD processId, ConnectionRecord* record);
-    // Forgets the owners and executables of the previous refresh, whose row images are gone.
+    // Completes the record with its owner and appends it to the refresh's records, its row image beside it.
+    void AddRecord(DWORD processId, ConnectionRecord* record);
+    // A refresh begins to read: the records and images of the last one go; its owners stay until EndOwners.
+    void BeginOwners();
+    // Forgets the owners that this refresh found no row of.
+    void EndOwners();
+    // Forgets every owner, so that each is named again (the path toggle changes how).
     void ForgetOwners();
     const Owner& LookUpOwner(DWORD processId);
     int ImageOfExecutable(const char* path);
@@ -38,6 +48,8 @@ public:
 
     ExtractAssociatedIconFn extractAssociatedIcon;
     DefExtractIconFn defExtractIcon = nullptr;
-    std::unordered_map<DWORD, Owner> owners;              // this refresh's owners by process ID
-    std::unordered_map<std::string, int> executableImages;  // this refresh's row image of each executable path
+    std::unordered_map<DWORD, Owner> owners;              // owners by process ID, kept while they live
+    std::unordered_map<std::string, int> executableImages;  // the row image of each executable path
+    std::vector<int> images;    // by position in the refresh's records: its row image, or -1
+    unsigned refresh = 0;       // counts the refreshes, for Owner::seen
 };

@@ -26,6 +26,35 @@ int SumOfCharacterWidths(const ReportListView& list, const char* text, int (&wid
     return sum;
 }
 
+// The colours of a mark: light tints under the list's own text, or the system's pair of colours where high contrast is
+// on.
+struct MarkColours {
+    COLORREF back;
+    int highContrastBack;
+    int highContrastText;
+};
+const MarkColours kMarkColours[] = {
+    {RGB(255, 255, 255), COLOR_WINDOW, COLOR_WINDOWTEXT},   // unmarked: the list's own colours
+    {RGB(200, 245, 200), COLOR_INFOBK, COLOR_INFOTEXT},     // appeared: green
+    {RGB(250, 240, 170), COLOR_BTNFACE, COLOR_BTNTEXT},     // state changed: yellow
+    {RGB(250, 200, 200), COLOR_WINDOW, COLOR_GRAYTEXT},     // vanished: red
+};
+
+bool HighContrast()
+{
+    HIGHCONTRASTA contrast = {};
+    contrast.cbSize = sizeof(contrast);
+    return SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0)
+        && (contrast.dwFlags & HCF_HIGHCONTRASTON);
+}
+
+// The mark of the row of a slot.
+RowMark MarkOf(LPARAM slot)
+{
+    return slot >= 0 && static_cast<size_t>(slot) < app.marks.size() ? static_cast<RowMark>(app.marks[slot])
+                                                                      : kUnmarked;
+}
+
 // The modifier keys a key of the list is pressed with.
 enum Modifiers { kNoModifier = 0, kCtrl = 1, kShift = 2, kAlt = 4 };
 
@@ -106,6 +135,27 @@ int ConnectionListView::GetItemImage(LPARAM, int)
     return I_IMAGENONE;
 }
 
+COLORREF ConnectionListView::GetTextColor(int itemData)
+{
+    const RowMark mark = MarkOf(itemData);
+    if (mark == kUnmarked || !HighContrast())
+        return ReportListView::GetTextColor(itemData);
+    return GetSysColor(kMarkColours[mark].highContrastText);
+}
+
+COLORREF ConnectionListView::GetTextBackColor(int itemData)
+{
+    const RowMark mark = MarkOf(itemData);
+    if (mark == kUnmarked)
+        return ReportListView::GetTextBackColor(itemData);
+    return HighContrast() ? GetSysColor(kMarkColours[mark].highContrastBack) : kMarkColours[mark].back;
+}
+
+bool ConnectionListView::IsVanished(int position) const
+{
+    return position >= 0 && MarkOf(GetItemParam(position)) == kVanished;
+}
+
 // A header click flips the column's direction, except while a refresh runs.
 void ConnectionListView::OnColumnClick(int column)
 {
@@ -131,20 +181,22 @@ void ConnectionListView::OnKeyDown(int key)
     }
 }
 
-void ConnectionListView::FitAddressColumns()
+void ConnectionListView::FitAddressColumns(const std::vector<const ConnectionRecord*>& records)
 {
     int characterWidths[256] = {};
     for (int column : kAddressColumns) {
         char widest[ConnectionFormat::kAddressTextSize] = "";
         int widestSum = 0;
-        for (int index = 0; index < app.connections.count; ++index) {
-            const char* text = ConnectionFormat::CellText(app.connections.records[index], column);
+        for (const ConnectionRecord* record : records) {
+            const char* text = ConnectionFormat::CellText(*record, column);
             const int sum = SumOfCharacterWidths(*this, text, characterWidths);
             if (sum > widestSum) {
                 widestSum = sum;
                 lstrcpynA(widest, text, sizeof(widest));
             }
         }
+        if (widestSum == 0)
+            continue;
         const int needed = GetStringWidth(widest) + app.display.Scale(kCellMargin);
         if (needed > GetColumnWidth(column))
             SetColumnWidth(column, needed);

@@ -23,6 +23,12 @@ struct ConnectionRecord {
 // low 16 bits, the scope of a link-local address alone); the owner's fields are the caller's to fill.
 ConnectionRecord RecordOf(int protocol, const NetTableSource::TableEntry& entry);
 
+// Whether two records are of one endpoint: the same protocol, family, addresses with their zones, ports and owner;
+// their states and names may differ.
+bool SameEndpoint(const ConnectionRecord& p, const ConnectionRecord& q);
+// A hash of what SameEndpoint compares.
+size_t EndpointHash(const ConnectionRecord& record);
+
 // Whether the system can delete the record's connection: an established IPv4 TCP connection (SetTcpEntry takes no
 // IPv6 row).
 bool IsClosable(const ConnectionRecord& record);

@@ -1,6 +1,7 @@
 // ConnectionTable: 32 records or as many as reserved, growing by 8, compared and copied bytewise, found by endpoint.
 #include "app/ConnectionTable.h"
 #include <cstring>
+#include <utility>
 
 namespace {
 const int kFirstCapacity = 32;
@@ -8,20 +9,6 @@ const int kFirstCapacity = 32;
 ConnectionRecord* AllocateRecords(int capacity)
 {
     return new ConnectionRecord[capacity];
-}
-
-bool SameAddress(const IpAddress& p, const IpAddress& q)
-{
-    return std::memcmp(p.bytes, q.bytes, sizeof(p.bytes)) == 0;
-}
-
-// Whether two records are of one endpoint: the same protocol, family, addresses with their zones, ports and owner.
-bool SameEndpoint(const ConnectionRecord& p, const ConnectionRecord& q)
-{
-    return p.protocol == q.protocol && p.family == q.family && SameAddress(p.localAddress, q.localAddress)
-        && p.localScopeId == q.localScopeId && p.localPort == q.localPort
-        && SameAddress(p.remoteAddress, q.remoteAddress) && p.remoteScopeId == q.remoteScopeId
-        && p.remotePort == q.remotePort && p.processId == q.processId;
 }
 }
 
@@ -116,4 +103,11 @@ void ConnectionTable::Clear()
     records = nullptr;
     capacity = 0;
     count = 0;
+}
+
+void ConnectionTable::Swap(ConnectionTable& other)
+{
+    std::swap(records, other.records);
+    std::swap(capacity, other.capacity);
+    std::swap(count, other.count);
 }

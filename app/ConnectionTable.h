@@ -17,6 +17,8 @@ public:
     // owner), or -1.
     LPARAM FindEndpoint(const ConnectionRecord& endpoint) const;
     void Clear();
+    // Exchanges the records, capacities and counts of the two tables; each keeps its growth step.
+    void Swap(ConnectionTable& other);
 
     ConnectionRecord* records;
     int growStep;

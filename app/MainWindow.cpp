@@ -20,6 +20,7 @@ const DWORD kToolbarStyle = WS_CHILD | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_
 // Pictures, commands, states, styles and labels of the toolbar, in the order they are added.
 const TBBUTTON kToolbarButtons[] = {
     {0, CMD_REFRESH, TBSTATE_ENABLED, TBSTYLE_BUTTON, {0}, 0, 0},
+    {9, CMD_LIVE, TBSTATE_ENABLED, TBSTYLE_CHECK, {0}, 0, 9},
     {0, 0, TBSTATE_ENABLED, TBSTYLE_SEP, {0}, 0, 0},
     {1, CMD_SHOW_TCP, TBSTATE_ENABLED | TBSTATE_CHECKED, TBSTYLE_CHECK, {0}, 0, 1},
     {2, CMD_SHOW_UDP, TBSTATE_ENABLED | TBSTATE_CHECKED, TBSTYLE_CHECK, {0}, 0, 2},
@@ -163,7 +164,7 @@ void InitConnectionList()
     app.connectionList.SetSmallImageList(app.rowImages);
 }
 
-// The strip's nine pictures, masked on magenta.
+// The strip's ten pictures, masked on magenta.
 HIMAGELIST LoadToolbarImages(const ToolbarStrip& strip)
 {
     HIMAGELIST images = ImageList_Create(strip.size, strip.size, ILC_COLOR32 | ILC_MASK, 1, 0);
@@ -351,6 +352,15 @@ INT_PTR OnDpiChanged(HWND hwnd, WPARAM dpi, const RECT* suggested)
                display.Rescale(insets.right, previousDpi), display.Rescale(insets.bottom, previousDpi)});
     return TRUE;
 }
+
+// Live's timer; any other timer is not the window's.
+INT_PTR OnTimer(WPARAM timer)
+{
+    if (timer != LiveUpdates::kTimerId)
+        return FALSE;
+    app.live.OnTimer();
+    return TRUE;
+}
 }
 
 INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -363,6 +373,7 @@ INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_CONTEXTMENU:   return OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
     case WM_GETMINMAXINFO: return OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
     case WM_DPICHANGED:    return OnDpiChanged(hwnd, wParam, reinterpret_cast<const RECT*>(lParam));
+    case WM_TIMER:         return OnTimer(wParam);
     case WM_CLOSE:         EndDialog(hwnd, lParam); return TRUE;
     }
     return FALSE;
@@ -376,6 +387,9 @@ void InitMainWindow(HWND hwnd)
     app.listWindow = GetDlgItem(hwnd, IDC_CONNECTION_LIST);
     app.toolbarWindow = GetDlgItem(hwnd, IDC_TOOLBAR);
     app.display.dpi = app.display.DpiOf(hwnd);
+    app.live.Reset();
+    app.rowsBuilt = 0;
+    app.collector.ForgetOwners();
     UpdateCaption();
     InitConnectionList();
     InitToolbar();
@@ -383,22 +397,33 @@ void InitMainWindow(HWND hwnd)
 }
 
 // Enables the commands that act on a row while a row is current, Close only for a connection the system can close
-// (an established IPv4 TCP row), and greys them while none is: the list is empty, a click hit no row, or a refresh
+// (an established IPv4 TCP row that has not vanished), and greys them while none is: the list is empty, a click hit no row, or a refresh
 // no longer lists the highlighted endpoint.
 void UpdateRowCommandStates()
 {
     const ConnectionRecord* record = app.connectionList.CurrentRecord();
     for (UINT command : kRowCommands)
         EnableCommand(command, record != nullptr);
-    EnableCommand(CMD_CLOSE_CONNECTION, record && IsClosable(*record));
+    EnableCommand(CMD_CLOSE_CONNECTION,
+                  record && IsClosable(*record) && !app.connectionList.IsVanished(app.connectionList.CurrentItem()));
 }
 
-// "Quorl 1.00  --  author  --  web address", with a notice after the title for each table incomplete or read without
-// its owners.
+// Shows Live's state on its toolbar button and menu item, and in the caption.
+void UpdateLiveState()
+{
+    SendMessageA(app.toolbarWindow, TB_CHECKBUTTON, CMD_LIVE, app.live.on);
+    CheckMenuItem(app.contextMenu, CMD_LIVE, MF_BYCOMMAND | (app.live.on ? MF_CHECKED : MF_UNCHECKED));
+    UpdateCaption();
+}
+
+// "Quorl 1.00  --  author  --  web address", with notices after the title: that Live is on, and each table
+// incomplete or read without its owners.
 void UpdateCaption()
 {
     char caption[512];
     lstrcpynA(caption, kAppTitle, sizeof(caption));
+    if (app.live.on)
+        wsprintfA(caption + lstrlenA(caption), "%s%s", kCaptionSeparator, LoadResourceText(IDS_LIVE_NOTICE, nullptr, 0));
     for (int table = 0; table < kEndpointTableCount; ++table) {
         for (int condition = 0; condition < kNotedConditionCount; ++condition) {
             const ReadCondition& noted = kNotedConditions[condition];

@@ -1,90 +1,286 @@
-// The refresh cycle: the snapshot, the rows and the row images rebuilt from fresh tables.
+// The refresh cycle: the records read into a table of their own, compared with the last refresh's, and the rows that
+// changed inserted, marked, moved or deleted; every other row stays as it is.
 #include "app/RefreshCycle.h"
 #include "app/AppState.h"
 #include "app/MainWindow.h"
+#include "app/SnapshotChanges.h"
+#include <cstring>
 
 namespace {
-// Remembers the endpoint of the current row, if a row is current.
-RememberedRow CurrentEndpoint()
+// The flag that shows a protocol's tables, of both families, by protocol.
+int AppState::* const kShown[] = {&AppState::showTcp, &AppState::showUdp};
+
+// The column whose text a refresh may change in a row it keeps, and so its place in a list sorted by it.
+const int kStateColumn = 7;
+
+ConnectionListView& List()
+{
+    return app.connectionList;
+}
+
+void HoldDrawing(BOOL hold)
+{
+    SendMessageA(app.listWindow, WM_SETREDRAW, !hold, 0);
+}
+
+// Remembers the current row, if a row is current, and the top row, or where that leaves with this refresh the first
+// row below it that stays.
+RememberedRow RememberView()
 {
     RememberedRow remembered = {};
-    const ConnectionRecord* record = app.connectionList.CurrentRecord();
+    remembered.slot = -1;
+    remembered.topSlot = -1;
+    const ConnectionRecord* record = List().CurrentRecord();
     if (record) {
         remembered.found = 1;
         remembered.endpoint = *record;
+        remembered.slot = List().GetItemParam(List().CurrentItem());
+    }
+    const int count = List().GetItemCount();
+    for (int top = static_cast<int>(SendMessageA(app.listWindow, LVM_GETTOPINDEX, 0, 0)); top >= 0 && top < count;
+         ++top) {
+        const LPARAM slot = List().GetItemParam(top);
+        if (slot >= 0 && app.marks[slot] != kVanished) {
+            remembered.topSlot = slot;
+            break;
+        }
     }
     return remembered;
 }
 
-// The flag that shows a protocol's tables, of both families, by protocol.
-int AppState::* const kShown[] = {&AppState::showTcp, &AppState::showUdp};
+// A slot no row carries for the record, made where none is free.
+LPARAM TakeSlot(const ConnectionRecord& record)
+{
+    if (app.freeSlots.empty()) {
+        app.marks.push_back(kUnmarked);
+        return app.connections.Append(record);
+    }
+    const LPARAM slot = app.freeSlots.back();
+    app.freeSlots.pop_back();
+    *app.connections.At(slot) = record;
+    return slot;
+}
+
+void Mark(LPARAM slot, RowMark mark)
+{
+    app.marks[slot] = static_cast<BYTE>(mark);
+    app.markedSlots.push_back(static_cast<int>(slot));
+}
+
+// Where a row of the slot goes in the sorted list: after every row that sorts before it or ties with it.
+int SortedPosition(LPARAM slot)
+{
+    int low = 0;
+    int high = List().GetItemCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (List().CompareItems(slot, List().GetItemParam(middle), app.sortColumn) < 0)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+// Clears the marks of the last refresh; its vanished rows leave the list, their slots noted in gone.
+void ClearLastMarks(std::vector<int>& gone)
+{
+    bool vanished = false;
+    for (int slot : app.markedSlots) {
+        vanished = vanished || app.marks[slot] == kVanished;
+        if (app.marks[slot] != kVanished)
+            app.marks[slot] = kUnmarked;
+    }
+    app.markedSlots.clear();
+    for (int position = vanished ? List().GetItemCount() - 1 : -1; position >= 0; --position) {
+        const LPARAM slot = List().GetItemParam(position);
+        if (app.marks[slot] == kVanished) {
+            SendMessageA(app.listWindow, LVM_DELETEITEM, position, 0);
+            app.marks[slot] = kUnmarked;
+            gone.push_back(static_cast<int>(slot));
+        }
+    }
+}
+
+// Moves a row whose state changed to its sorted place where the list is sorted by state, keeping its selection and
+// focus.
+void Resort(LPARAM slot)
+{
+    const int position = List().FindItemByParam(slot);
+    if (position < 0)
+        return;
+    const UINT state = static_cast<UINT>(
+        SendMessageA(app.listWindow, LVM_GETITEMSTATE, position, LVIS_SELECTED | LVIS_FOCUSED));
+    LVITEMA image = {};
+    image.mask = LVIF_IMAGE;
+    image.iItem = position;
+    SendMessageA(app.listWindow, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&image));
+    SendMessageA(app.listWindow, LVM_DELETEITEM, position, 0);
+    const int moved = List().InsertItem(nullptr, SortedPosition(slot), image.iImage, slot);
+    LVITEMA restored = {};
+    restored.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    restored.state = state;
+    SendMessageA(app.listWindow, LVM_SETITEMSTATE, moved, reinterpret_cast<LPARAM>(&restored));
+}
+
+// Takes the fresh record of a kept row where its texts changed: its state (marked), or its owner's name.
+void Renew(LPARAM slot, const ConnectionRecord& fresh, bool restated)
+{
+    ConnectionRecord& shown = *app.connections.At(slot);
+    if (std::memcmp(&shown, &fresh, sizeof(fresh)) != 0)
+        shown = fresh;
+    if (restated) {
+        Mark(slot, kRestated);
+        if (app.sortColumn == kStateColumn)
+            Resort(slot);
+    }
+}
+
+// Scrolls the remembered top row back to the top, and makes the remembered current row current again where it stays.
+void RestoreView(const RememberedRow& remembered)
+{
+    List().currentItem = remembered.found ? List().FindItemByParam(remembered.slot) : -1;
+    const int top = remembered.topSlot >= 0 ? List().FindItemByParam(remembered.topSlot) : -1;
+    const int shownTop = static_cast<int>(SendMessageA(app.listWindow, LVM_GETTOPINDEX, 0, 0));
+    RECT row = {};
+    if (top < 0 || top == shownTop || !List().GetItemRect(0, &row))
+        return;
+    SendMessageA(app.listWindow, LVM_SCROLL, 0, (top - shownTop) * (row.bottom - row.top));
+}
+
+// Lists the refresh's records afresh, sorted, their ties in the tables' order, with nothing marked; selects the row of
+// the remembered endpoint, or row 0 when no row was current.
+void BuildRows(const RememberedRow& remembered)
+{
+    HoldDrawing(TRUE);
+    List().DeleteAllItems();
+    app.connections.Assign(app.incoming);
+    app.marks.assign(app.incoming.count, kUnmarked);
+    app.markedSlots.clear();
+    app.freeSlots.clear();
+    app.previousSlots.resize(app.incoming.count);
+    for (int at = 0; at < app.incoming.count; ++at) {
+        List().InsertItem(nullptr, -1, app.collector.images[at], at);
+        app.previousSlots[at] = at;
+    }
+    List().SortItems(app.sortColumn);
+    int position = 0;
+    if (remembered.found) {
+        const LPARAM found = app.connections.FindEndpoint(remembered.endpoint);
+        position = found >= 0 ? List().FindItemByParam(found) : -1;
+    }
+    if (position >= 0)
+        List().SelectItem(position, 1);
+    std::vector<const ConnectionRecord*> records;
+    for (int slot = 0; slot < app.connections.count; ++slot)
+        records.push_back(app.connections.At(slot));
+    List().FitAddressColumns(records);
+    HoldDrawing(FALSE);
+    const int current = List().CurrentItem();
+    if (current >= 0)
+        List().EnsureVisible(current);
+    app.rowsBuilt = 1;
+}
+
+// Updates the list in place from the changes against the last refresh: the rows vanished then leave, the rows of
+// endpoints that appeared go in at their sorted places, and the marks name what changed; the list's drawing is held
+// only while rows come and go.
+void UpdateRows(const RememberedRow& remembered)
+{
+    const SnapshotChanges changes = Compare(app.previous, app.incoming);
+    std::vector<int> slots(app.incoming.count, -1);
+    std::vector<bool> restated(app.incoming.count, false);
+    for (size_t at : changes.restated)
+        restated[at] = true;
+    const bool marksShown = !app.markedSlots.empty();
+    const bool rowsChange = !changes.appeared.empty() || !changes.vanished.empty() || !changes.restated.empty()
+        || marksShown;
+    if (rowsChange)
+        HoldDrawing(TRUE);
+    std::vector<int> gone;
+    ClearLastMarks(gone);
+    for (size_t before = 0; before < changes.matchOf.size(); ++before) {
+        const size_t after = changes.matchOf[before];
+        if (after == SnapshotChanges::kNoMatch)
+            continue;
+        slots[after] = app.previousSlots[before];
+        Renew(slots[after], app.incoming.records[after], restated[after]);
+    }
+    for (size_t before : changes.vanished)
+        Mark(app.previousSlots[before], kVanished);
+    std::vector<const ConnectionRecord*> appeared;
+    for (size_t after : changes.appeared) {
+        const LPARAM slot = TakeSlot(app.incoming.records[after]);
+        slots[after] = static_cast<int>(slot);
+        Mark(slot, kAppeared);
+        List().InsertItem(nullptr, SortedPosition(slot), app.collector.images[after], slot);
+        appeared.push_back(app.connections.At(slot));
+    }
+    app.freeSlots.insert(app.freeSlots.end(), gone.begin(), gone.end());
+    app.previousSlots.swap(slots);
+    RestoreView(remembered);
+    List().FitAddressColumns(appeared);
+    if (rowsChange)
+        HoldDrawing(FALSE);
+    if (rowsChange)
+        InvalidateRect(app.listWindow, nullptr, FALSE);
+}
 }
 
 void RefreshConnections()
 {
+    app.live.RefreshStarted();
     const RememberedRow remembered = BeginRefresh();
     CollectConnections();
-    SortConnections();
-    ReselectConnection(remembered);
+    UpdateConnections(remembered);
     EndRefresh();
+    app.live.RefreshEnded();
 }
 
-// Marks the refresh, turns redrawing off and drops the snapshot, the owners looked up, the rows and the row images.
+void RebuildConnections()
+{
+    app.rowsBuilt = 0;
+    RefreshConnections();
+}
+
+// Marks the refresh, remembers the view and reads the process list; the rows stay as they are until the tables are
+// read.
 RememberedRow BeginRefresh()
 {
     app.refreshing = 1;
-    const RememberedRow remembered = CurrentEndpoint();
-    SendMessageA(app.listWindow, WM_SETREDRAW, FALSE, 0);
-    app.connections.Clear();
-    app.collector.ForgetOwners();
-    app.connectionList.DeleteAllItems();
+    const RememberedRow remembered = RememberView();
     app.processes.RefreshProcessList();
-    if (app.rowImages)
-        ImageList_Remove(app.rowImages, -1);
     return remembered;
 }
 
 // Reads the tables of each shown protocol, IPv4 and IPv6, the plain one whenever the owner table reported no entry,
 // and notes for each table how that went: whether rows may be missing or came without their owners. The owners'
-// lookups run as one batch.
+// lookups run as one batch; an owner known from an earlier refresh that still runs is not looked up again.
 void CollectConnections()
 {
+    app.collector.BeginOwners();
     app.processes.BeginLookups();
     for (int table = 0; table < kEndpointTableCount; ++table) {
         const EndpointTable& read = kEndpointTables[table];
         app.tablesRead[table] = app.*kShown[read.protocol] ? (app.collector.*read.enumerate)() : 0;
     }
     app.processes.EndLookups();
+    app.collector.EndOwners();
 }
 
-void SortConnections()
+void UpdateConnections(const RememberedRow& remembered)
 {
-    app.connectionList.SortItems(app.sortColumn);
+    if (app.rowsBuilt)
+        UpdateRows(remembered);
+    else
+        BuildRows(remembered);
+    app.previous.Swap(app.incoming);
 }
 
-// Selects the row of the remembered endpoint, or row 0 when no row was current; when the endpoint is gone, no row is
-// current.
-void ReselectConnection(const RememberedRow& remembered)
-{
-    if (!remembered.found) {
-        app.connectionList.SelectItem(0, 1);
-        return;
-    }
-    const LPARAM index = app.connections.FindEndpoint(remembered.endpoint);
-    const int position = index >= 0 ? app.connectionList.FindItemByParam(index) : -1;
-    if (position >= 0)
-        app.connectionList.SelectItem(position, 1);
-}
-
-// Widens the address columns to the new rows' addresses, redraws the list with the current row in view, brings the
-// commands that need a row up to date and says in the caption which tables were incomplete or without owners.
+// Brings the commands that need a row up to date and says in the caption which tables were incomplete or without
+// owners.
 void EndRefresh()
 {
-    app.connectionList.FitAddressColumns();
-    SendMessageA(app.listWindow, WM_SETREDRAW, TRUE, 0);
-    const int current = app.connectionList.CurrentItem();
-    if (current >= 0)
-        app.connectionList.EnsureVisible(current);
     UpdateRowCommandStates();
     UpdateCaption();
     app.refreshing = 0;

@@ -1,22 +1,25 @@
-// The refresh cycle that rebuilds the snapshot and the list; the path splitting it names owners with is PathParts.
+// The refresh cycle: fresh tables compared with the last refresh's, the list updated in place and its changes marked;
+// the path splitting it names owners with is PathParts.
 #pragma once
 #include <windows.h>
 #include "app/PathParts.h"
 #include "app/ConnectionRecord.h"
 
 void RefreshConnections();
+// The next refresh lists afresh what the toggles show, marking nothing, as the first one does.
+void RebuildConnections();
 
-// The endpoint of the row that was current when a refresh began; found is 0 when no row was current.
+// What a refresh keeps of the view: the current row's endpoint and slot, and the slot of the top row.
 struct RememberedRow {
     int found;
     ConnectionRecord endpoint;
+    LPARAM slot;
+    LPARAM topSlot;
 };
 
 // The steps of RefreshConnections in their order, each callable alone so that it can be timed on its own.
-RememberedRow BeginRefresh();                // remembers the current row's endpoint, empties snapshot, owners, rows,
-                                             // images
+RememberedRow BeginRefresh();                // remembers the view, reads the process list
 void CollectConnections();                   // the owner tables, else the plain ones, for TCP and UDP of both
-                                             // families
-void SortConnections();
-void ReselectConnection(const RememberedRow& remembered);
+                                             // families, into the refresh's records
+void UpdateConnections(const RememberedRow& remembered);  // the list built or updated in place, its changes marked
 void EndRefresh();

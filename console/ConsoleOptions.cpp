@@ -3,25 +3,45 @@
 #include "console/ConsoleText.h"
 #include "app/ConnectionFormat.h"
 #include "res/resource.h"
+#include <cstdlib>
 
 namespace {
+// What follows an option: nothing, a column name it needs, or the number of seconds it may take.
+enum Follower { kNothing, kColumn, kSeconds };
+
 struct Option {
     char letter;
     int ConsoleOptions::*flag;    // set to 1 by the option
-    bool takesColumn;
+    Follower follower;
 };
 
 const Option kOptions[] = {
-    {'t', &ConsoleOptions::tcp, false},
-    {'u', &ConsoleOptions::udp, false},
-    {'4', &ConsoleOptions::ipv4, false},
-    {'6', &ConsoleOptions::ipv6, false},
-    {'p', &ConsoleOptions::fullPath, false},
-    {'c', &ConsoleOptions::csv, false},
-    {'s', &ConsoleOptions::sorted, true},
-    {'r', &ConsoleOptions::reverse, false},
-    {'?', &ConsoleOptions::help, false},
+    {'t', &ConsoleOptions::tcp, kNothing},
+    {'u', &ConsoleOptions::udp, kNothing},
+    {'4', &ConsoleOptions::ipv4, kNothing},
+    {'6', &ConsoleOptions::ipv6, kNothing},
+    {'p', &ConsoleOptions::fullPath, kNothing},
+    {'c', &ConsoleOptions::csv, kNothing},
+    {'s', &ConsoleOptions::sorted, kColumn},
+    {'r', &ConsoleOptions::reverse, kNothing},
+    {'w', &ConsoleOptions::watch, kSeconds},
+    {'?', &ConsoleOptions::help, kNothing},
 };
+
+// The longest interval of -w, an hour.
+const int kLongestWatchInterval = 3600;
+
+// Whether the argument is digits only, as the seconds of -w are; a filter of digits after -w would be a process ID.
+bool IsNumber(const char* argument)
+{
+    if (!*argument)
+        return false;
+    for (; *argument; ++argument) {
+        if (*argument < '0' || *argument > '9')
+            return false;
+    }
+    return true;
+}
 
 // The argument that ends the options: every one after it is a filter, even one that starts with - or /.
 const char kEndOfOptions[] = "--";
@@ -84,19 +104,32 @@ bool ConsoleOptions::Lists(const ConnectionRecord& row, const std::wstring& owne
     return false;
 }
 
-// Reads the option at the position and, for -s, the column name after it, which the position then points at.
+// Reads the option at the position and, for -s, the column name after it, for -w the seconds that may follow it; the
+// position then points at what it read.
 int ConsoleOptions::ReadOption(int count, const char* const* arguments, int& at)
 {
     const Option* option = FindOption(arguments[at]);
     if (!option)
         return Fail(IDS_CONSOLE_UNKNOWN_OPTION, arguments[at]);
     this->*option->flag = 1;
-    if (!option->takesColumn)
+    if (option->follower == kSeconds)
+        return at + 1 == count || !IsNumber(arguments[at + 1]) || ReadSeconds(arguments[++at]);
+    if (option->follower == kNothing)
         return 1;
     if (at + 1 == count)
         return Fail(IDS_CONSOLE_MISSING_COLUMN, arguments[at]);
     ++at;
     return ReadColumn(arguments[at]) || Fail(IDS_CONSOLE_UNKNOWN_COLUMN, arguments[at]);
+}
+
+int ConsoleOptions::ReadSeconds(const char* number)
+{
+    const int length = lstrlenA(number);
+    const int value = length <= 4 ? atoi(number) : 0;
+    if (value < 1 || value > kLongestWatchInterval)
+        return Fail(IDS_CONSOLE_BAD_SECONDS, number);
+    watchSeconds = value;
+    return 1;
 }
 
 int ConsoleOptions::ReadFilter(const char* argument)

@@ -36,6 +36,8 @@ public:
     int help = 0;
     int sorted = 0;
     int sortColumn = 1;
+    int watch = 0;
+    int watchSeconds = 1;
     std::vector<ConsoleFilter> filters;
     UINT errorId = 0;
     std::string errorArgument;
@@ -45,6 +47,8 @@ private:
     int ReadFilter(const char* argument);
     // Reads a column name into sortColumn; 0 when no column has that name.
     int ReadColumn(const char* name);
+    // Reads the seconds of -w, a whole number from 1 to 3600, into watchSeconds; 0 for any other number.
+    int ReadSeconds(const char* number);
     // Keeps the usage error's text id and argument; answers 0.
     int Fail(UINT id, const char* argument);
 };

@@ -3,6 +3,7 @@
 #include "console/ConsoleOptions.h"
 #include "console/ConsoleSnapshot.h"
 #include "console/ConsoleWriter.h"
+#include "app/ConnectionFormat.h"
 
 class ConsoleProgram {
 public:
@@ -30,11 +31,29 @@ public:
     // Starts the network tables (Winsock 2.0 and IP Helper) and binds the process library, as the window's start-up
     // does; answers 0 when Winsock does not start.
     virtual int Start();
+    // Waits the interval between two reads of watch mode; answers 0 at once, or as soon as Ctrl+C, Ctrl+Break or the
+    // console closing asks to stop.
+    virtual int WaitForNextRead(DWORD milliseconds);
+
+    // The local time of a change line, in a field that tests replace; its type is the header's.
+    using GetLocalTimeFn = decltype(&::GetLocalTime);
+    GetLocalTimeFn getLocalTime = ::GetLocalTime;
 
     ConsoleSnapshot snapshot;
 
 private:
+    // A row of a change line or record: its record, its owner's whole name, and its mark (0 in the first listing).
+    struct Change {
+        const ConnectionRecord* row;
+        const std::wstring* owner;
+        char mark;
+    };
+
     int List(const ConsoleOptions& options);
+    int Watch(const ConsoleOptions& options);
+    int WriteChanges(const std::vector<Change>& changes, const ConsoleOptions& options, ConnectionFormat::Widths& widths,
+                     bool listing);
+    void ReportReadChanges();
     int WriteUsage(ConsoleWriter& writer);
     void ReportUnreadTables();
     int ReportOwnersMissing();
@@ -43,10 +62,14 @@ private:
     std::string WhyUnread(int table) const;
     int WriteLines(const std::vector<const ConnectionRecord*>& rows);
     int WriteCsv(const std::vector<const ConnectionRecord*>& rows);
+    int WriteLine(const ConnectionRecord& row, const std::wstring& owner, const ConnectionFormat::Widths& widths);
+    int WriteCsvHeader(const char* leading);
+    int WriteCsvRecord(const ConnectionRecord& row, const std::wstring& owner);
     std::string InTextCodePage(const std::string& argument) const;
 
     ProcessInspector& processes;
     ConsoleWriter output;
     ConsoleWriter errors;
     UINT textCodePage;
+    int failing[kEndpointTableCount] = {};   // watch mode: by table, whether its last read failed, as said
 };

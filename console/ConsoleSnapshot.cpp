@@ -1,6 +1,7 @@
 // ConsoleSnapshot: the tables read owner tables first, each entry a record, each owner looked up and named once.
 #include "console/ConsoleSnapshot.h"
 #include "console/ConsoleText.h"
+#include <iterator>
 
 ConsoleSnapshot::ConsoleSnapshot(ProcessInspector& processes, UINT textCodePage)
     : processes(processes), textCodePage(textCodePage)
@@ -10,13 +11,17 @@ ConsoleSnapshot::ConsoleSnapshot(ProcessInspector& processes, UINT textCodePage)
 int ConsoleSnapshot::Take(const int (&asked)[kEndpointTableCount], int pathNames)
 {
     records.clear();
-    owners.clear();
+    if (pathNames != fullPath)
+        owners.clear();
+    ++taken;
     fullPath = pathNames;
     processes.RefreshProcessList();
     processes.BeginLookups();
     for (int table = 0; table < kEndpointTableCount; ++table)
         ReadTables(table, asked[table]);
     processes.EndLookups();
+    for (auto owner = owners.begin(); owner != owners.end();)
+        owner = owner->second.seen == taken ? std::next(owner) : owners.erase(owner);
     return std::none_of(std::begin(unread), std::end(unread), [](int tableUnread) { return tableUnread != 0; });
 }
 
@@ -67,10 +72,17 @@ const std::wstring& ConsoleSnapshot::WholeName(DWORD processId) const
 const ConsoleSnapshot::Owner& ConsoleSnapshot::LookUpOwner(DWORD processId)
 {
     auto known = owners.find(processId);
-    if (known != owners.end())
-        return known->second;
+    if (known != owners.end()) {
+        Owner& owner = known->second;
+        if (owner.seen != taken && processes.StillRunning(processId, owner.created))
+            owner.seen = taken;
+        if (owner.seen == taken)
+            return owner;
+    }
     wchar_t path[MAX_PATH];
     processes.GetProcessPathW(processId, path, MAX_PATH);
     const std::wstring whole = fullPath ? path : ConsoleText::FileName(path);
-    return owners.emplace(processId, Owner{whole, ConsoleText::Narrow(whole, textCodePage)}).first->second;
+    const auto identity = processes.identities.find(processId);
+    const ULONGLONG created = identity != processes.identities.end() ? identity->second.created : 0;
+    return owners[processId] = Owner{whole, ConsoleText::Narrow(whole, textCodePage), created, taken};
 }

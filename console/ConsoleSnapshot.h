@@ -43,17 +43,22 @@ public:
 private:
     void ReadTables(int table, int asked);
     void Add(DWORD processId, ConnectionRecord record);
-    // An owner's name, whole and in the text code page.
+    // An owner's name, whole and in the text code page; when it started (0: not read), and the last snapshot that found
+    // it.
     struct Owner {
         std::wstring whole;
         std::string text;
+        ULONGLONG created;
+        unsigned seen;
     };
 
-    // The owner, looked up once a snapshot for each process.
+    // The owner, looked up once for each process while it runs: a later snapshot takes it again where the process
+    // is still listed and started at the same moment.
     const Owner& LookUpOwner(DWORD processId);
 
     ProcessInspector& processes;
     UINT textCodePage;
     int fullPath = 0;
     std::unordered_map<DWORD, Owner> owners;
+    unsigned taken = 0;     // counts the snapshots, for Owner::seen
 };

@@ -566,6 +566,24 @@ int ProcessInspector::IsListed(DWORD processId) const
     return std::find(processIds.begin(), snapshotEnd, processId) != snapshotEnd;
 }
 
+ULONGLONG ProcessInspector::ReadCreationTime(DWORD processId)
+{
+    if (!IsReady())
+        return 0;
+    SetDebugPrivilege(threadToken, 1);
+    HANDLE process = openProcessFn(KillSource(*this).access & ~PROCESS_VM_READ, FALSE, processId);
+    const ULONGLONG created = process ? CreationTime(*this, process) : 0;
+    if (process)
+        CloseHandle(process);
+    SetDebugPrivilege(threadToken, 0);
+    return created;
+}
+
+bool ProcessInspector::StillRunning(DWORD processId, ULONGLONG created)
+{
+    return created && IsListed(processId) && ReadCreationTime(processId) == created;
+}
+
 void ProcessInspector::KeepIdentity(DWORD processId, HANDLE process, const char* path)
 {
     if (lookupBatch == 0)

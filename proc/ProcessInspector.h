@@ -81,6 +81,12 @@ public:
     // it named the process by a path, that path.
     void KeepIdentity(DWORD processId, HANDLE process, const char* path);
     void ForgetImageNames();
+    // The creation time of a process by its ID, read through a handle of the least access that reads it (the debug
+    // privilege on as for the lookups); 0 where it cannot be read.
+    ULONGLONG ReadCreationTime(DWORD processId);
+    // Whether the process of the ID in the snapshot is the one that started at that moment (0: never known), so that
+    // what was looked up of it still holds.
+    bool StillRunning(DWORD processId, ULONGLONG created);
     // Switches the debug privilege on for a batch of operations; inside it they leave it on, EndLookups turns it off.
     void BeginLookups();
     void EndLookups();

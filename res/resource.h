@@ -65,6 +65,7 @@
 #define CMD_ABOUT             107
 #define CMD_COPY_LINE         108
 #define CMD_COPY_ALL          109
+#define CMD_LIVE              110
 
 // Texts of the console program, QuorlCon.exe.
 #define IDS_CONSOLE_USAGE           20
@@ -88,6 +89,11 @@
 #define IDS_CONSOLE_BAD_ADDRESS     67
 #define IDS_TCP6_OWNERS_MISSING     68
 #define IDS_UDP6_OWNERS_MISSING     69
+
+// Live's notice in the caption, and QuorlCon's watch mode.
+#define IDS_LIVE_NOTICE             70
+#define IDS_CONSOLE_BAD_SECONDS     71
+#define IDS_CONSOLE_TABLE_READS_AGAIN 72
 
 // The maker's name and web addresses, shown in the caption, the About box and the version block.
 #define QUORL_AUTHOR          "The Quorl team"

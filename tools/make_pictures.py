@@ -172,6 +172,14 @@ def speech(w, fine):
                       (-0.56, 0.22)]), WHITE)]
 
 
+def waves(w, fine):
+    """A dot sending waves to both sides: the list following the machine as it changes."""
+    ops = [(disc(0, 0, 0.15), WHITE)]
+    for r in ((0.34, 0.58) if fine else (0.42,)):
+        ops += [(arc(0, 0, r, w, -45, 45), WHITE), (arc(0, 0, r, w, 135, 225), WHITE)]
+    return ops
+
+
 # The toolbar strip, left to right: ball colour and symbol.
 PICTURES = [
     (GREEN, circling_arrows),   # Refresh
@@ -183,6 +191,7 @@ PICTURES = [
     (GREEN, magnifier),         # Properties
     (GREEN, pages),             # Copy
     (GREY, letter_i),           # About
+    (GREEN, waves),             # Live
 ]
 ICON_PICTURE = 1
 # The sample endpoints program: a picture of its own, so that its rows show an icon that is not Quorl's.
@@ -352,7 +361,7 @@ def pack_rows(rows, bits):
 
 
 def toolbar_bitmap(size):
-    """The nine pictures side by side at one size, 8 bits per pixel on magenta."""
+    """The pictures side by side at one size, 8 bits per pixel on magenta."""
     buttons = [render_button(base, symbol, size) for base, symbol in PICTURES]
     rows = [[p for button in buttons for p in button[j]] for j in range(size)]
     palette, indices = index_colours(rows, MAGENTA, 256)

@@ -78,6 +78,23 @@ void TrackClick(ReportListView& view, NMHDR* header, void (ReportListView::*hook
     (view.*hook)(position);
 }
 
+// Asks for each row's drawing, and draws a row that is not selected in the colours the wrapper gives its item data; a
+// selected row keeps the selection's colours. The answer goes through the parent dialog's message result.
+void AnswerCustomDraw(ReportListView& view, NMHDR* header)
+{
+    NMLVCUSTOMDRAW& draw = *reinterpret_cast<NMLVCUSTOMDRAW*>(header);
+    LONG_PTR answer = CDRF_DODEFAULT;
+    if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) {
+        answer = CDRF_NOTIFYITEMDRAW;
+    } else if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT
+               && !IsSelected(view.control, static_cast<int>(draw.nmcd.dwItemSpec))) {
+        const int itemData = static_cast<int>(draw.nmcd.lItemlParam);
+        draw.clrText = view.GetTextColor(itemData);
+        draw.clrTextBk = view.GetTextBackColor(itemData);
+    }
+    SetWindowLongPtrA(GetParent(view.control), DWLP_MSGRESULT, answer);
+}
+
 // Answers the notice that the list is about to be emptied with TRUE, through the parent dialog's message result, so
 // that the control sends no further notice for each row it deletes.
 void SkipRowDeletionNotices(HWND control)
@@ -402,6 +419,7 @@ int ReportListView::HandleNotify(WPARAM, NMHDR* header)
     case NM_RCLICK:          TrackClick(*this, header, &ReportListView::OnItemRightClick); break;
     case NM_DBLCLK:          TrackClick(*this, header, &ReportListView::OnItemDoubleClick); break;
     case NM_CLICK:           TrackClick(*this, header, &ReportListView::OnItemClick); break;
+    case NM_CUSTOMDRAW:      AnswerCustomDraw(*this, header); break;
     case LVN_KEYDOWN:        OnKeyDown(reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey); break;
     }
     return 1;

@@ -27,8 +27,9 @@ public:
     virtual int GetItemImage(LPARAM itemData, int column);
     virtual COLORREF GetSelectedTextColor(int unused);
     virtual COLORREF GetSelectedBackColor(int unused);
-    virtual COLORREF GetTextColor(int unused);
-    virtual COLORREF GetTextBackColor(int unused);
+    // A row's text and background colours, by its item data; the control's own by default.
+    virtual COLORREF GetTextColor(int itemData);
+    virtual COLORREF GetTextBackColor(int itemData);
     virtual void OnItemClick(int position);
     virtual void OnItemDoubleClick(int position);
     virtual void OnItemRightClick(int position);
