@@ -390,6 +390,7 @@ void InitMainWindow(HWND hwnd)
     app.live.Reset();
     app.rowsBuilt = 0;
     app.collector.ForgetOwners();
+    app.collector.executableImages.clear();
     UpdateCaption();
     InitConnectionList();
     InitToolbar();

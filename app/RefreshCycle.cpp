@@ -123,10 +123,23 @@ void Resort(LPARAM slot)
     SendMessageA(app.listWindow, LVM_SETITEMSTATE, moved, reinterpret_cast<LPARAM>(&restored));
 }
 
-// Takes the fresh record of a kept row where its texts changed: its state (marked), or its owner's name.
-void Renew(LPARAM slot, const ConnectionRecord& fresh, bool restated)
+// Gives the row of the slot another picture.
+void SetRowImage(LPARAM slot, int image)
+{
+    LVITEMA item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = List().FindItemByParam(slot);
+    item.iImage = image >= 0 ? image : I_IMAGECALLBACK;
+    SendMessageA(app.listWindow, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+// Takes the fresh record of a kept row where its texts changed: its state (marked), or its owner, whose picture
+// changes with it.
+void Renew(LPARAM slot, const ConnectionRecord& fresh, int image, bool restated)
 {
     ConnectionRecord& shown = *app.connections.At(slot);
+    if (lstrcmpA(shown.processName, fresh.processName) != 0)
+        SetRowImage(slot, image);
     if (std::memcmp(&shown, &fresh, sizeof(fresh)) != 0)
         shown = fresh;
     if (restated) {
@@ -204,7 +217,7 @@ void UpdateRows(const RememberedRow& remembered)
         if (after == SnapshotChanges::kNoMatch)
             continue;
         slots[after] = app.previousSlots[before];
-        Renew(slots[after], app.incoming.records[after], restated[after]);
+        Renew(slots[after], app.incoming.records[after], app.collector.images[after], restated[after]);
     }
     for (size_t before : changes.vanished)
         Mark(app.previousSlots[before], kVanished);

@@ -223,14 +223,14 @@ TEST_F(ClipboardExportTest, CopiesLeaveTheClipboardAsItWasWithNothingToCopyOrThe
     for (const KeptCase& kept : cases) {
         SCOPED_TRACE(kept.name);
         fakeSystem.ownerTcp = kept.tcp;
-        Command(CMD_REFRESH);
+        RefreshAfresh();
         ASSERT_EQ(kept.tcp.size(), static_cast<size_t>(RowCount()));
         if (kept.current == Current::BelowRows)
             ClickBelowRows();
         if (kept.current == Current::Vanished) {
             SelectRow(RowOfRecord(1));
             fakeSystem.ownerTcp.pop_back();
-            Command(CMD_REFRESH);
+            RefreshPastVanished();
             ASSERT_EQ(1, RowCount());
         }
         ASSERT_TRUE(TestClipboard::Put(window, "kept as it was"));

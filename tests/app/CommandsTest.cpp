@@ -315,7 +315,12 @@ protected:
         return port;
     }
 
-    bool Listed(WORD localPort) const { return RowOfLocalPort(localPort) >= 0; }
+    // Whether the last refresh read an endpoint of the port: its row is listed and not marked vanished.
+    bool Listed(WORD localPort) const
+    {
+        const int row = RowOfLocalPort(localPort);
+        return row >= 0 && !app.connectionList.IsVanished(row);
+    }
 
     void MakeCurrent(WORD localPort)
     {
@@ -675,7 +680,7 @@ TEST_P(InapplicableCommandTest, AsksNothingShowsNothingAndChangesNothing)
         MakeCurrent(inapplicable.port);
     if (inapplicable.current == Current::Vanished) {
         EndUdpEndpoint();
-        Command(CMD_REFRESH);
+        RefreshPastVanished();
         ASSERT_EQ(-1, SelectedRow());
         ASSERT_EQ(-1, app.connectionList.CurrentItem());
     }
@@ -726,7 +731,7 @@ TEST_F(CommandsTest, AfterAHeaderClickSortsTheListCopyLineAndKillTakeTheHighligh
         app.sortColumn = 3;
         app.connectionList.SetSortAscending(3, 1);
         app.connectionList.SetSortAscending(6, 0);
-        Command(CMD_REFRESH);
+        RefreshAfresh();
         ClickRow(RowOfLocalPort(sort.port));
         const int before = SelectedRow();
         ASSERT_EQ(before, app.connectionList.CurrentItem());

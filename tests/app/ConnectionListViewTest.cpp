@@ -334,7 +334,7 @@ TEST_F(ConnectionListHeaderTest, AddressColumnsSortIpv4FirstThenAsNumbersThenByZ
             SCOPED_TRACE(testing::Message() << pair.name << ", column " << column.column);
             const bool tie = std::string(pair.lower) == pair.higher;
             ServeAddressPair(pair, column.local);
-            Command(CMD_REFRESH);
+            RefreshAfresh();
             app.connectionList.SetSortAscending(column.column, 0);
             ClickColumnHeader(column.column);
             EXPECT_EQ((std::vector<std::string>{pair.lower, pair.higher}), ColumnTexts(column.column));

@@ -3,6 +3,7 @@
 #include "AddressPairs.h"
 #include "app/Lifetime.h"
 #include "app/MainWindow.h"
+#include "app/RefreshCycle.h"
 #include "res/resource.h"
 #include <algorithm>
 #include <cstring>
@@ -340,6 +341,18 @@ void MainWindowTest::Command(UINT identifier)
     Pump();
 }
 
+void MainWindowTest::RefreshAfresh()
+{
+    RebuildConnections();
+    Pump();
+}
+
+void MainWindowTest::RefreshPastVanished()
+{
+    Command(CMD_REFRESH);
+    Command(CMD_REFRESH);
+}
+
 void MainWindowTest::UnbindOwnerFunctions()
 {
     app.collector.allocateAndGetTcpExTableFromStack = nullptr;
@@ -440,6 +453,21 @@ std::vector<std::string> MainWindowTest::ColumnTexts(int column) const
     for (int row = 0; row < RowCount(); ++row)
         texts.push_back(CellText(row, column));
     return texts;
+}
+
+std::vector<std::string> MainWindowTest::ReadTexts(int column) const
+{
+    std::vector<std::string> texts;
+    for (int row = 0; row < RowCount(); ++row) {
+        if (!app.connectionList.IsVanished(row))
+            texts.push_back(CellText(row, column));
+    }
+    return texts;
+}
+
+int MainWindowTest::ReadRowCount() const
+{
+    return static_cast<int>(ReadTexts(0).size());
 }
 
 int MainWindowTest::SelectedRow() const

@@ -90,6 +90,10 @@ protected:
     void Pump();
     // Sends a command as the toolbar or the menu would, then lets posted work run.
     void Command(UINT identifier);
+    // Lists the tables afresh, as a toggle does: sorted by the sort column, nothing marked.
+    void RefreshAfresh();
+    // Refreshes twice: the first refresh marks the endpoints that vanished, the second lets their rows go.
+    void RefreshPastVanished();
     // Removes the owner-reporting functions, as on a system that lacks them.
     void UnbindOwnerFunctions();
     // A left click on the list's empty space below its last row, which leaves no row current.
@@ -111,6 +115,10 @@ protected:
     int RowOfLocalPort(WORD port) const;
     std::string CellText(int row, int column) const;
     std::vector<std::string> ColumnTexts(int column) const;
+    // The texts of the rows of endpoints that the last refresh read, without the rows of those that vanished, which
+    // stay listed until the next refresh.
+    std::vector<std::string> ReadTexts(int column) const;
+    int ReadRowCount() const;
     int SelectedRow() const;
     // The middle of a row, in the list's client coordinates.
     POINT RowCenter(int row) const;

@@ -101,13 +101,14 @@ TEST_F(MainWindowTest, ListHasEightColumnsTitledFromTheStringTableWithTheirWidth
     }
 }
 
-TEST_F(MainWindowTest, ToolbarHoldsNineLabelledButtonsInFiveGroupsWithTcpAndUdpChecked)
+TEST_F(MainWindowTest, ToolbarHoldsTenLabelledButtonsInFiveGroupsWithTcpAndUdpChecked)
 {
     struct Entry { int command; int picture; BYTE style; BYTE state; const char* label; };
     const BYTE on = TBSTATE_ENABLED;
     const BYTE checked = TBSTATE_ENABLED | TBSTATE_CHECKED;
     const Entry entries[] = {
         {CMD_REFRESH, 0, TBSTYLE_BUTTON, on, "Refresh"},
+        {CMD_LIVE, 9, TBSTYLE_CHECK, on, "Live"},
         {0, 0, TBSTYLE_SEP, on, nullptr},
         {CMD_SHOW_TCP, 1, TBSTYLE_CHECK, checked, "TCP"},
         {CMD_SHOW_UDP, 2, TBSTYLE_CHECK, checked, "UDP"},
@@ -123,8 +124,8 @@ TEST_F(MainWindowTest, ToolbarHoldsNineLabelledButtonsInFiveGroupsWithTcpAndUdpC
     };
     fakeSystem.ownerTcp = {Tcp(49200, MIB_TCP_STATE_ESTAB)};  // a current row that every command applies to
     OpenWindow();
-    ASSERT_EQ(13, SendMessageA(app.toolbarWindow, TB_BUTTONCOUNT, 0, 0));
-    for (int index = 0; index < 13; ++index) {
+    ASSERT_EQ(14, SendMessageA(app.toolbarWindow, TB_BUTTONCOUNT, 0, 0));
+    for (int index = 0; index < 14; ++index) {
         SCOPED_TRACE(testing::Message() << "button " << index);
         const Entry& expected = entries[index];
         TBBUTTON button = {};
@@ -238,7 +239,7 @@ TEST_F(RowCommandStatesTest, CommandsThatNeedARowAreGreyedWithRowsButNoneCurrent
             ClickBelowRows();
         } else {
             fakeSystem.ownerTcp.erase(fakeSystem.ownerTcp.begin());
-            Command(CMD_REFRESH);
+            RefreshPastVanished();
         }
         ASSERT_GT(RowCount(), 0);
         ASSERT_EQ(-1, app.connectionList.CurrentItem());
@@ -415,20 +416,20 @@ TEST_F(MainWindowTest, EscDoesNothingAndOnlyCloseEndsTheWindow)
     EXPECT_FALSE(IsWindowVisible(window));
 }
 
-TEST_F(MainWindowTest, ToolbarLabelTextBecomesNineLabelsAndAnEmptyString)
+TEST_F(MainWindowTest, ToolbarLabelTextBecomesTenLabelsAndAnEmptyString)
 {
     static const char* const kLabels[] = {"Refresh", "TCP", "UDP", "Path", "Kill", "Close", "Properties",
-                                          "Copy", "About", ""};
+                                          "Copy", "About", "Live", ""};
     char labels[256];
     ASSERT_EQ(labels, LoadResourceText(IDS_TOOLBAR_LABELS, labels, sizeof(labels)));
-    ASSERT_EQ(55, lstrlenA(labels));
+    ASSERT_EQ(60, lstrlenA(labels));
     NewlinesToNuls(labels);
     const char* label = labels;
     for (const char* expected : kLabels) {
         EXPECT_STREQ(expected, label);
         label += lstrlenA(label) + 1;
     }
-    EXPECT_EQ(labels + 55, label) << "the empty string is the last line feed";
+    EXPECT_EQ(labels + 60, label) << "the empty string is the last line feed";
 }
 
 TEST_F(MainWindowTest, NewlinesToNulsReplacesEveryLineFeedUpToTheTextsOwnTerminator)

@@ -131,7 +131,7 @@ TEST_F(RefreshCycleTest, AnEmptyOwnerTableFallsBackToThePlainTableOfThatProtocol
         fakeSystem.ownerUdp = c.udpOwned ? std::vector<FakeUdpRow>{Udp(1002, self)} : std::vector<FakeUdpRow>{};
         fakeSystem.plainTcp = {Tcp(2001, MIB_TCP_STATE_LISTEN, self)};
         fakeSystem.plainUdp = {Udp(2002, self)};
-        Command(CMD_REFRESH);
+        RefreshAfresh();
         ASSERT_EQ(2, RowCount());
         for (int row = 0; row < 2; ++row) {
             bool owned = CellText(row, 1) == "TCP" ? c.tcpOwned : c.udpOwned;
@@ -208,7 +208,7 @@ TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
             fakeSystem.*result = NO_ERROR;
         for (const auto& answer : c.answers)
             fakeSystem.*answer.first = answer.second;
-        Command(CMD_REFRESH);
+        RefreshAfresh();
         EXPECT_EQ(c.ports, ColumnTexts(3));
         EXPECT_EQ(c.pids, ColumnTexts(6));
         EXPECT_EQ(CaptionWith(c.notice), Caption(window));
@@ -355,7 +355,7 @@ TEST_F(ReselectionTest, ARefreshHighlightsAndFocusesTheRowOfTheSameEndpointOrNon
         fakeSystem.ownerTcp6 = c.tcp6Before;
         if (!window)
             OpenWindow();
-        Command(CMD_REFRESH);
+        RefreshAfresh();
         const int before = RowOf(c.current);
         ASSERT_GE(before, 0);
         SelectRow(before);
@@ -363,6 +363,13 @@ TEST_F(ReselectionTest, ARefreshHighlightsAndFocusesTheRowOfTheSameEndpointOrNon
         fakeSystem.ownerUdp = c.udpAfter;
         fakeSystem.ownerTcp6 = c.tcp6After;
         Command(CMD_REFRESH);
+        if (!c.expected.protocol) {
+            const int vanished = SelectedRow();
+            ASSERT_EQ(before, RowOf(c.current)) << "the vanished row stays where it was for one refresh";
+            EXPECT_EQ(before, vanished);
+            EXPECT_TRUE(app.connectionList.IsVanished(vanished));
+            Command(CMD_REFRESH);
+        }
         const int expected = c.expected.protocol ? RowOf(c.expected) : -1;
         ASSERT_TRUE(!c.expected.protocol || expected >= 0);
         EXPECT_EQ(expected, SelectedRow());
@@ -373,7 +380,7 @@ TEST_F(ReselectionTest, ARefreshHighlightsAndFocusesTheRowOfTheSameEndpointOrNon
     }
 }
 
-TEST_F(ReselectionTest, WithNoRowCurrentARefreshHighlightsAndFocusesRowZero)
+TEST_F(ReselectionTest, WithNoRowCurrentARefreshLeavesNoneAndListingAfreshHighlightsAndFocusesRowZero)
 {
     fakeSystem.ownerTcp = {Tcp(135, MIB_TCP_STATE_LISTEN, 4), Tcp(139, MIB_TCP_STATE_LISTEN, 4)};
     OpenWindow();
@@ -383,12 +390,15 @@ TEST_F(ReselectionTest, WithNoRowCurrentARefreshHighlightsAndFocusesRowZero)
     ASSERT_EQ(-1, app.connectionList.CurrentItem());
     fakeSystem.ownerTcp.push_back(Tcp(445, MIB_TCP_STATE_LISTEN, 4));
     Command(CMD_REFRESH);
-    EXPECT_EQ(0, SelectedRow()) << "a refresh after a click below the rows";
+    EXPECT_EQ(-1, SelectedRow()) << "a refresh after a click below the rows";
+    EXPECT_EQ(-1, app.connectionList.CurrentItem());
+    Command(CMD_SHOW_PATH);
+    EXPECT_EQ(0, SelectedRow()) << "the list made afresh under the path toggle";
     EXPECT_EQ(0, app.connectionList.CurrentItem());
     EXPECT_TRUE(IsFocused(0));
 }
 
-TEST_F(ReselectionTest, TheReselectedRowIsScrolledIntoViewAndADownKeyPressMovesFromIt)
+TEST_F(ReselectionTest, ListedAfreshTheReselectedRowIsScrolledIntoViewAndADownKeyPressMovesFromIt)
 {
     for (WORD port = 2000; port < 2080; ++port)
         fakeSystem.ownerUdp.push_back(Udp(port, 4));
@@ -400,7 +410,7 @@ TEST_F(ReselectionTest, TheReselectedRowIsScrolledIntoViewAndADownKeyPressMovesF
     SendMessageA(app.listWindow, LVM_ENSUREVISIBLE, 0, FALSE);
     const std::string port = CellText(last, 3);
     fakeSystem.ownerUdp.erase(fakeSystem.ownerUdp.begin());
-    Command(CMD_REFRESH);
+    RefreshAfresh();
     const int highlighted = SelectedRow();
     ASSERT_EQ(RowCount() - 1, highlighted);
     ASSERT_EQ(port, CellText(highlighted, 3));

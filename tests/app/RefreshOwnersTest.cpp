@@ -199,15 +199,17 @@ TEST_F(RefreshOwnersTest, RowsShowWhatTheirOwnerLookupGivesWithOneLookupPerProce
                                              "1005", "1006", "1007", "1008", "1009", "1010", "1011"};
     OpenWindow();
     EXPECT_EQ(0, SelectedRow()) << "the first refresh selects row 0";
+    EXPECT_EQ(kOneLookupEach, fakeOwners.moduleQueries);
+    EXPECT_EQ(kOneRequestEach, fakeOwners.extractions) << "none for fixed names or unnamed processes";
     const int selectedRecord = 8;   // the second row of beta.exe
     SelectRow(RowOfRecord(selectedRecord));
+    // A refresh finds every owner still running and looks up none; the path toggle names each anew, and the icons
+    // of their executables are kept.
     for (int showFullPath : {0, 1, 0}) {
         fakeOwners.moduleQueries.clear();
         fakeOwners.extractions.clear();
-        if (showFullPath != app.showFullPath)
-            Command(CMD_SHOW_PATH);
-        else
-            Command(CMD_REFRESH);
+        const bool toggled = showFullPath != app.showFullPath;
+        Command(toggled ? CMD_SHOW_PATH : CMD_REFRESH);
         SCOPED_TRACE(testing::Message() << "showFullPath " << showFullPath);
         ASSERT_EQ(14, RowCount());
         EXPECT_EQ(kOrder, ColumnTexts(3));
@@ -221,13 +223,26 @@ TEST_F(RefreshOwnersTest, RowsShowWhatTheirOwnerLookupGivesWithOneLookupPerProce
             EXPECT_EQ(expected.picture, PictureOf(row));
         }
         EXPECT_EQ(selectedRecord, RowParam(SelectedRow()));
-        EXPECT_EQ(kOneLookupEach, fakeOwners.moduleQueries);
-        EXPECT_EQ(kOneRequestEach, fakeOwners.extractions) << "none for fixed names or unnamed processes";
+        EXPECT_EQ((toggled ? kOneLookupEach : std::map<DWORD, int>()), fakeOwners.moduleQueries);
+        EXPECT_EQ((std::map<std::string, int>()), fakeOwners.extractions);
         EXPECT_EQ(2, ImageList_GetImageCount(app.rowImages));
     }
 }
 
-TEST_F(RefreshOwnersTest, EachRefreshLooksUpAfreshAndTheSnapshotIsSizedOncePerTable)
+namespace {
+// The process times of a process started a moment after the one that held its ID before.
+BOOL WINAPI LaterCreationTime(HANDLE process, LPFILETIME created, LPFILETIME exited, LPFILETIME kernel,
+                              LPFILETIME user)
+{
+    const BOOL read = GetProcessTimes(process, created, exited, kernel, user);
+    created->dwLowDateTime += 1;
+    return read;
+}
+}
+
+// An owner is looked up once while it runs: a refresh takes its name and icon again, even where its path would now
+// read otherwise, until its ID belongs to a process started later, which is looked up afresh.
+TEST_F(RefreshOwnersTest, OwnersAreLookedUpOnceWhileTheyRunAgainForAReusedIdAndTheSnapshotIsSizedOncePerTable)
 {
     const DWORD self = GetCurrentProcessId();
     fakeOwners.paths[self] = "C:\\Apps\\first.exe";
@@ -244,11 +259,18 @@ TEST_F(RefreshOwnersTest, EachRefreshLooksUpAfreshAndTheSnapshotIsSizedOncePerTa
     fakeOwners.moduleQueries.clear();
     fakeOwners.extractions.clear();
     Command(CMD_REFRESH);
-    EXPECT_EQ((std::map<DWORD, int>{{self, 1}}), fakeOwners.moduleQueries);
+    EXPECT_TRUE(fakeOwners.moduleQueries.empty()) << "the same process";
+    EXPECT_TRUE(fakeOwners.extractions.empty());
+    EXPECT_EQ("first.exe", CellText(0, 0));
+    EXPECT_EQ(kRed, PictureOf(0));
+    app.processes.getProcessTimesFn = LaterCreationTime;
+    Command(CMD_REFRESH);
+    app.processes.getProcessTimesFn = GetProcessTimes;
+    EXPECT_EQ((std::map<DWORD, int>{{self, 1}}), fakeOwners.moduleQueries) << "a reused ID";
     EXPECT_EQ((std::map<std::string, int>{{"C:\\Apps\\second.exe", 1}}), fakeOwners.extractions);
     EXPECT_EQ("second.exe", CellText(0, 0));
     EXPECT_EQ(kBlue, PictureOf(0));
-    EXPECT_EQ(1, ImageList_GetImageCount(app.rowImages));
+    EXPECT_EQ(2, ImageList_GetImageCount(app.rowImages)) << "the icons of executables are kept";
 }
 
 // A program that starts between the process list and a table that names it: the refresh reads the list once more for
@@ -289,7 +311,7 @@ TEST_F(RefreshOwnersTest, AProgramStartedAfterTheProcessListIsNamedThroughOneMor
         fakeSystem.processListReads = 0;
         Command(CMD_REFRESH);
         EXPECT_EQ(c.listReads, fakeSystem.processListReads);
-        EXPECT_EQ(c.names, ColumnTexts(0));
+        EXPECT_EQ(c.names, ReadTexts(0));
     }
 }
 

@@ -11,10 +11,28 @@ DWORD Octets(BYTE a, BYTE b, BYTE c, BYTE d)
     return address;
 }
 
+namespace {
+// The moment every change line is stamped with.
+void WINAPI FixedLocalTime(LPSYSTEMTIME time)
+{
+    *time = {2026, 12, 4, 17, 13, 1, 2, 345};
+}
+}
+
 ConsoleFixture::FakedProgram::FakedProgram(ProcessInspector& processes, HANDLE output, HANDLE errors,
                                            const Setup& setup)
     : ConsoleProgram(processes, output, errors, setup.textCodePage, setup.outputCodePage), setup(setup)
 {
+    getLocalTime = FixedLocalTime;
+}
+
+int ConsoleFixture::FakedProgram::WaitForNextRead(DWORD)
+{
+    if (!setup.reads || setup.reads->empty())
+        return 0;
+    setup.reads->front()();
+    setup.reads->erase(setup.reads->begin());
+    return 1;
 }
 
 int ConsoleFixture::FakedProgram::Start()
@@ -50,7 +68,7 @@ int ConsoleFixture::Run(const std::vector<const char*>& arguments, HANDLE output
     int exitCode;
     {
         FakedProgram program(inspector, outputHandle ? outputHandle : outputFile, errorFile,
-                             {&tables, bindings, ipHelperLoaded, textCodePage, outputCodePage});
+                             {&tables, bindings, ipHelperLoaded, textCodePage, outputCodePage, &reads});
         exitCode = program.Run(static_cast<int>(arguments.size()), arguments.data());
     }
     output = ConsoleRun::ReadFromStart(outputFile);

@@ -4,6 +4,7 @@
 #include "net/FakeIpHelper.h"
 #include "proc/FakePsapiFixture.h"
 #include "console/ConsoleProgram.h"
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ protected:
         bool ipHelperLoaded;
         UINT textCodePage;
         UINT outputCodePage;
+        // Watch mode: what changes before each read after the first, in order; when none is left, the watch stops.
+        std::vector<std::function<void()>>* reads = nullptr;
     };
 
     // The program with the fakes bound once it has started, as a test can bind them only after Start.
@@ -24,6 +27,7 @@ protected:
     public:
         FakedProgram(ProcessInspector& processes, HANDLE output, HANDLE errors, const Setup& setup);
         int Start() override;
+        int WaitForNextRead(DWORD milliseconds) override;
 
     private:
         Setup setup;
@@ -40,6 +44,7 @@ protected:
     bool ipHelperLoaded = true;
     UINT textCodePage = CP_ACP;
     UINT outputCodePage = 0;
+    std::vector<std::function<void()>> reads;
     std::string output;
     std::string errors;
 };

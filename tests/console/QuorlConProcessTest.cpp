@@ -119,8 +119,8 @@ TEST(QuorlConProcess, HelpGoesToTheOutputWithExit0AndABadOptionsUsageToTheErrors
         const std::string& usage = c.usageOnOutput ? run.output : run.errors;
         const std::string& other = c.usageOnOutput ? run.errors : run.output;
         EXPECT_NE(std::string::npos,
-                  usage.find("Usage: QuorlCon [-t] [-u] [-4] [-6] [-p] [-c] [-s COLUMN] [-r] [-?] [--]\r\n"
-                             "                [FILTER ...]\r\n"));
+                  usage.find("Usage: QuorlCon [-t] [-u] [-4] [-6] [-p] [-c] [-s COLUMN] [-r] [-w [SECONDS]]\r\n"
+                             "                [-?] [--] [FILTER ...]\r\n"));
         EXPECT_EQ("", other);
     }
 }
