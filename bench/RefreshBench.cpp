@@ -28,11 +28,10 @@ const TableSize kSizes[] = {{1000, 1, 11, 7}, {10000, 1, 11, 5}, {50000, 1, 5, 3
 
 // The times of one refresh taken step by step, in the order of RefreshConnections, in milliseconds.
 struct StepTimes {
-    double clear;      // remember the row, redraw off, empty the snapshot, rows and images, new process list
-    double tables;     // the table walk with every entry turned into a record and a row
-    double sort;
-    double reselect;
-    double redraw;     // redraw back on
+    double clear;      // remember the view, new process list
+    double tables;     // the table walk with every entry turned into a record, owners checked or looked up
+    double update;     // the comparison with the last refresh, the list updated in place
+    double redraw;     // commands and caption
 };
 
 // Everything measured at one table size, medians in milliseconds.
@@ -191,8 +190,7 @@ StepTimes RefreshStepByStep()
     RememberedRow remembered = {};
     times.clear = Time([&remembered] { remembered = BeginRefresh(); });
     times.tables = Time(CollectConnections);
-    times.sort = Time(SortConnections);
-    times.reselect = Time([&remembered] { ReselectConnection(remembered); });
+    times.update = Time([&remembered] { UpdateConnections(remembered); });
     times.redraw = Time(EndRefresh);
     return times;
 }
@@ -306,8 +304,7 @@ void MeasureSteps(SizeResult& result, const std::set<DWORD>& owners)
     result.pathLookups = Median(paths);
     result.iconLookups = Median(icons);
     result.steps = {MedianOf(runs, &StepTimes::clear), MedianOf(runs, &StepTimes::tables),
-                    MedianOf(runs, &StepTimes::sort), MedianOf(runs, &StepTimes::reselect),
-                    MedianOf(runs, &StepTimes::redraw)};
+                    MedianOf(runs, &StepTimes::update), MedianOf(runs, &StepTimes::redraw)};
     result.walk = Median(walk);
 }
 
@@ -381,15 +378,15 @@ void PrintSteps(const std::vector<SizeResult>& results)
 {
     std::printf("Step by step: the same steps timed one by one (medians, ms); row building = walk and rows - bare walk;\n"
                 "then the refresh's lookups alone: every owner's path once, every executable's icon once\n");
-    std::printf("endpoints  runs     clear  walk and rows     sort  reselect  redraw on     total  bare walk  row building"
+    std::printf("endpoints  runs     clear  walk and records   update   caption     total  bare walk  record building"
                 "  path lookups  icons\n");
     for (const SizeResult& r : results) {
         if (r.splitRuns == 0)
             continue;
         const StepTimes& s = r.steps;
-        double total = s.clear + s.tables + s.sort + s.reselect + s.redraw;
-        std::printf("%9d  %4d  %8.1f  %13.1f  %7.1f  %8.1f  %9.1f  %8.1f  %9.2f  %12.1f  %12.1f  %5.1f\n", r.endpoints,
-                    r.splitRuns, s.clear, s.tables, s.sort, s.reselect, s.redraw, total, r.walk, s.tables - r.walk,
+        double total = s.clear + s.tables + s.update + s.redraw;
+        std::printf("%9d  %4d  %8.1f  %16.1f  %7.1f  %8.1f  %8.1f  %9.2f  %15.1f  %12.1f  %5.1f\n", r.endpoints,
+                    r.splitRuns, s.clear, s.tables, s.update, s.redraw, total, r.walk, s.tables - r.walk,
                     r.pathLookups, r.iconLookups);
     }
 }
