@@ -47,6 +47,9 @@ struct SizeResult {
     int extractions;   // icon extractions of the last timed refresh
     double refresh;
     double floor;
+    double reads;         // the process list and the bare walk of the tables: what any refresh must read
+    double steady;        // a refresh in which nothing changed
+    double changed;       // a refresh in which 1% of the endpoints vanished and as many appeared
     double paint;
     double peakMiB;
     double walk;
@@ -221,34 +224,48 @@ double TimeWalk(TableWalkProbe::Step step, bool listRows)
     return milliseconds;
 }
 
-// Each run: the whole refresh as the window runs it with the last row selected, its first paint, then the floor on the
-// list the refresh left: emptied and filled with one row per entry of the same tables, no lookups. Between runs an
-// untimed refresh puts the sorted list back, so that refresh and floor alternate under the same load.
+// The reads every refresh makes, alone: the process list and a walk of the tables that keeps nothing.
+double TimeReads()
+{
+    return Time([] { app.processes.RefreshProcessList(); }) + TimeWalk(nullptr, false);
+}
+
+// Each run: the list built afresh as the first refresh builds it, with the last row selected, its first paint, then a
+// refresh in which nothing changed, one in which 1% of the endpoints changed, the reads alone, and the floor on the
+// list the refreshes left: emptied and filled with one row per entry of the same tables, no lookups.
 void MeasureRefreshAndFloor(SizeResult& result)
 {
     std::vector<double> refresh;
     std::vector<double> paint;
     std::vector<double> floor;
+    std::vector<double> reads;
+    std::vector<double> steady;
+    std::vector<double> changed;
     for (int run = 0; run < result.runs; ++run) {
-        if (run > 0) {
-            RefreshConnections();
-            Pump();
-        }
         SelectLastRow();
         iconExtractions = 0;
-        refresh.push_back(Time(RefreshConnections));
+        refresh.push_back(Time(RebuildConnections));
         result.extractions = iconExtractions;
         result.lookups = PathLookups();
         paint.push_back(Time([] { UpdateWindow(app.listWindow); }));
         Pump();
         result.rows = app.connectionList.GetItemCount();
         result.images = ImageList_GetImageCount(app.rowImages);
+        steady.push_back(Time(RefreshConnections));
+        Pump();
+        synthetic.ChangeEvery(100);
+        changed.push_back(Time(RefreshConnections));
+        Pump();
+        reads.push_back(TimeReads());
         floor.push_back(TimeWalk(InsertRow, true));
         Pump();
     }
     result.refresh = Median(refresh);
     result.paint = Median(paint);
     result.floor = Median(floor);
+    result.reads = Median(reads);
+    result.steady = Median(steady);
+    result.changed = Median(changed);
 }
 
 // The live processes that own endpoints, the benchmark aside: those that start after the process list in the runs of
@@ -355,12 +372,24 @@ void PrintSetting(const std::vector<DWORD>& live, double baselineMiB)
 
 void PrintWholeRefresh(const std::vector<SizeResult>& results)
 {
-    std::printf("Whole refresh against its floor: RefreshConnections on the real window; floor = bare walk + emptying and\n"
+    std::printf("Whole refresh against its floor: the list built afresh on the real window, as the first refresh and the\n"
+                "toggles build it; floor = bare walk + emptying and\n"
                 "filling the same list with as many rows, redraw off and on, no lookups (medians of the runs, ms)\n");
     std::printf("endpoints  runs   rows  refresh ms  floor ms  refresh/floor  us per endpoint  first paint ms  peak working set MiB\n");
     for (const SizeResult& r : results)
         std::printf("%9d  %4d  %5d  %10.1f  %8.1f  %13.2f  %15.2f  %14.1f  %20.1f\n", r.endpoints, r.runs, r.rows,
                     r.refresh, r.floor, r.refresh / r.floor, 1000.0 * r.refresh / r.endpoints, r.paint, r.peakMiB);
+    std::printf("\n");
+}
+
+void PrintSteadyRefresh(const std::vector<SizeResult>& results)
+{
+    std::printf("Refreshes that keep the list: nothing changed, and 1%% of the endpoints gone and as many new, against\n"
+                "the reads alone = the process list and the bare walk of the tables (medians of the runs, ms)\n");
+    std::printf("endpoints  runs  reads ms  nothing changed ms  ratio  1%% changed ms  ratio\n");
+    for (const SizeResult& r : results)
+        std::printf("%9d  %4d  %8.1f  %18.1f  %5.2f  %13.1f  %5.2f\n", r.endpoints, r.runs, r.reads, r.steady,
+                    r.steady / r.reads, r.changed, r.changed / r.reads);
     std::printf("\n");
 }
 
@@ -453,6 +482,7 @@ int main()
         results.push_back(Measure(size, live));
     }
     PrintWholeRefresh(results);
+    PrintSteadyRefresh(results);
     PrintLookups(results);
     PrintLateOwners(results, live);
     PrintProcessListRead();

@@ -296,3 +296,24 @@ std::set<DWORD> SyntheticSystem::Owners() const
     AddOwners<MIB_UDP6TABLE_OWNER_PID>(udp6Table, owners);
     return owners;
 }
+
+namespace {
+// Flips a high bit of the local port of every step-th row of an owner table laid out as the system lays it out.
+template <typename Table>
+void ChangeRows(std::vector<BYTE>& bytes, int step)
+{
+    if (bytes.size() < sizeof(DWORD))
+        return;
+    Table* table = reinterpret_cast<Table*>(bytes.data());
+    for (DWORD at = 0; at < table->dwNumEntries; at += static_cast<DWORD>(step))
+        table->table[at].dwLocalPort ^= htons(0x4000);
+}
+}
+
+void SyntheticSystem::ChangeEvery(int step)
+{
+    ChangeRows<MIB_TCPTABLE_OWNER_PID>(tcpTable, step);
+    ChangeRows<MIB_UDPTABLE_OWNER_PID>(udpTable, step);
+    ChangeRows<MIB_TCP6TABLE_OWNER_PID>(tcp6Table, step);
+    ChangeRows<MIB_UDP6TABLE_OWNER_PID>(udp6Table, step);
+}

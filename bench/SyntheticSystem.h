@@ -19,6 +19,9 @@ public:
     // Leaves the processes out of the next read of the snapshot, as processes started just after it; the reads after
     // it list them again.
     void StartAfterNextList(const std::vector<DWORD>& processes);
+    // Moves the local port of every step-th row of each table to another port, or back: as many endpoints vanish and
+    // as many appear.
+    void ChangeEvery(int step);
     // The owner IDs of both tables, each once.
     std::set<DWORD> Owners() const;
 
