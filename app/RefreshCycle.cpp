@@ -221,14 +221,16 @@ void UpdateRows(const RememberedRow& remembered)
     }
     for (size_t before : changes.vanished)
         Mark(app.previousSlots[before], kVanished);
-    std::vector<const ConnectionRecord*> appeared;
     for (size_t after : changes.appeared) {
         const LPARAM slot = TakeSlot(app.incoming.records[after]);
         slots[after] = static_cast<int>(slot);
         Mark(slot, kAppeared);
         List().InsertItem(nullptr, SortedPosition(slot), app.collector.images[after], slot);
-        appeared.push_back(app.connections.At(slot));
     }
+    // Taken once every slot is made: making one may move the records.
+    std::vector<const ConnectionRecord*> appeared;
+    for (size_t after : changes.appeared)
+        appeared.push_back(app.connections.At(slots[after]));
     app.freeSlots.insert(app.freeSlots.end(), gone.begin(), gone.end());
     app.previousSlots.swap(slots);
     RestoreView(remembered);
