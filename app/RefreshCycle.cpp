@@ -34,7 +34,8 @@ RememberedRow RememberView()
     if (record) {
         remembered.found = 1;
         remembered.endpoint = *record;
-        remembered.slot = List().GetItemParam(List().CurrentItem());
+        remembered.position = List().CurrentItem();
+        remembered.slot = List().GetItemParam(remembered.position);
     }
     const int count = List().GetItemCount();
     for (int top = static_cast<int>(SendMessageA(app.listWindow, LVM_GETTOPINDEX, 0, 0)); top >= 0 && top < count;
@@ -42,6 +43,7 @@ RememberedRow RememberView()
         const LPARAM slot = List().GetItemParam(top);
         if (slot >= 0 && app.marks[slot] != kVanished) {
             remembered.topSlot = slot;
+            remembered.topPosition = top;
             break;
         }
     }
@@ -149,11 +151,17 @@ void Renew(LPARAM slot, const ConnectionRecord& fresh, int image, bool restated)
     }
 }
 
+// The position of the row of the slot: where it was when nothing moved it, else found by a walk of the list.
+int PositionOf(LPARAM slot, int was)
+{
+    return List().GetItemParam(was) == slot ? was : List().FindItemByParam(slot);
+}
+
 // Scrolls the remembered top row back to the top, and makes the remembered current row current again where it stays.
 void RestoreView(const RememberedRow& remembered)
 {
-    List().currentItem = remembered.found ? List().FindItemByParam(remembered.slot) : -1;
-    const int top = remembered.topSlot >= 0 ? List().FindItemByParam(remembered.topSlot) : -1;
+    List().currentItem = remembered.found ? PositionOf(remembered.slot, remembered.position) : -1;
+    const int top = remembered.topSlot >= 0 ? PositionOf(remembered.topSlot, remembered.topPosition) : -1;
     const int shownTop = static_cast<int>(SendMessageA(app.listWindow, LVM_GETTOPINDEX, 0, 0));
     RECT row = {};
     if (top < 0 || top == shownTop || !List().GetItemRect(0, &row))

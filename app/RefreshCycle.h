@@ -15,6 +15,8 @@ struct RememberedRow {
     ConnectionRecord endpoint;
     LPARAM slot;
     LPARAM topSlot;
+    int position;       // where the current row and the top row were
+    int topPosition;
 };
 
 // The steps of RefreshConnections in their order, each callable alone so that it can be timed on its own.
