@@ -307,6 +307,8 @@ TEST_F(OwnedRowSession, KillOnTheHelpersRowAfterASortAsksAboutItsIdAndPathAndYes
     ASSERT_TRUE(helper.WaitForExit(10000, &exitCode)) << "the helper still runs after Yes";
     EXPECT_EQ(0xDEADu, exitCode);
 
+    // The refresh after Yes lists its rows as vanished, for one refresh; the next one lets them go.
+    Command(CMD_REFRESH);
     ClipboardListing after;
     ASSERT_NO_FATAL_FAILURE(CopyAll(after));
     for (const CopiedLine& line : after.Lines())
