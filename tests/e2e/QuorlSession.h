@@ -10,9 +10,11 @@
 
 class QuorlSession : public ::testing::Test {
 protected:
-    // Starts the helper, reads its ports, then starts Quorl and waits for its window.
+    // Starts the helper, reads its ports, then starts Quorl and waits for its window, which shows once the first refresh
+    // has ended.
     void SetUp() override;
-    // Ends every session as a user does, with WM_CLOSE, and expects the program to exit with 0.
+    // Ends every session as a user does, with WM_CLOSE, and expects the program to exit with 0 once it has finished
+    // what it was doing.
     void TearDown() override;
 
     // Posts a command to the main window, as its toolbar does.
@@ -34,7 +36,8 @@ protected:
     void SelectRow(size_t position) const;
     // Closes the dialog windows that the shell opened in Quorl's process, such as a property sheet.
     void CloseShellWindows() const;
-    // Waits for Quorl's message box and answers its text; null window when none came.
+    // Waits for Quorl's message box, however long Quorl works before it, and answers its text; null window when none
+    // came.
     HWND WaitForMessageBox(std::string& text) const;
     // Has the helper open one more listener; answers its port, 0 on failure.
     unsigned OpenListener();
