@@ -1,11 +1,11 @@
 // NetTableSource: binding the IP Helper tables, walking them, deleting TCP connections, naming TCP states.
 #include "net/NetTableSource.h"
 #include "net/ErrorText.h"
+#include "proc/EntryPoint.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <type_traits>
 
 static_assert(sizeof(MIB_TCPROW) == 20 && sizeof(MIB_UDPROW) == 8, "plain rows as the system lays them out");
 static_assert(sizeof(MIB_TCPROW_OWNER_PID) == 24 && sizeof(MIB_UDPROW_OWNER_PID) == 12,
@@ -17,44 +17,30 @@ static_assert(sizeof(MIB_TCP6ROW_OWNER_PID) == 56 && sizeof(MIB_UDP6ROW_OWNER_PI
 namespace {
 const DWORD kNoOwner = 0xFFFFFFFF;
 
-// Stores the looked-up address (or null) in one entry-point field, typed as that field.
+// Binds the named function of the module (or null) to one entry-point field, typed as that field.
 template <auto field>
-void BindEntryPoint(NetTableSource* source, FARPROC proc)
+void Bind(NetTableSource* source, HMODULE module, const char* name)
 {
-    using Function = std::remove_reference_t<decltype(source->*field)>;
-    source->*field = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
+    BindEntryPoint(module, name, source->*field);
 }
 
 struct EntryPoint {
     const char* name;
-    void (*bind)(NetTableSource* source, FARPROC proc);
+    void (*bind)(NetTableSource* source, HMODULE module, const char* name);
 };
 
 const EntryPoint kEntryPoints[] = {
-    {"GetAdaptersInfo", &BindEntryPoint<&NetTableSource::getAdaptersInfo>},
-    {"GetTcpTable", &BindEntryPoint<&NetTableSource::getTcpTable>},
-    {"GetUdpTable", &BindEntryPoint<&NetTableSource::getUdpTable>},
-    {"SetTcpEntry", &BindEntryPoint<&NetTableSource::setTcpEntry>},
-    {"AllocateAndGetTcpExTableFromStack", &BindEntryPoint<&NetTableSource::allocateAndGetTcpExTableFromStack>},
-    {"AllocateAndGetUdpExTableFromStack", &BindEntryPoint<&NetTableSource::allocateAndGetUdpExTableFromStack>},
-    {"GetExtendedTcpTable", &BindEntryPoint<&NetTableSource::getExtendedTcpTable>},
-    {"GetExtendedUdpTable", &BindEntryPoint<&NetTableSource::getExtendedUdpTable>},
-    {"GetTcp6Table", &BindEntryPoint<&NetTableSource::getTcp6Table>},
-    {"GetUdp6Table", &BindEntryPoint<&NetTableSource::getUdp6Table>},
+    {"GetAdaptersInfo", &Bind<&NetTableSource::getAdaptersInfo>},
+    {"GetTcpTable", &Bind<&NetTableSource::getTcpTable>},
+    {"GetUdpTable", &Bind<&NetTableSource::getUdpTable>},
+    {"SetTcpEntry", &Bind<&NetTableSource::setTcpEntry>},
+    {"AllocateAndGetTcpExTableFromStack", &Bind<&NetTableSource::allocateAndGetTcpExTableFromStack>},
+    {"AllocateAndGetUdpExTableFromStack", &Bind<&NetTableSource::allocateAndGetUdpExTableFromStack>},
+    {"GetExtendedTcpTable", &Bind<&NetTableSource::getExtendedTcpTable>},
+    {"GetExtendedUdpTable", &Bind<&NetTableSource::getExtendedUdpTable>},
+    {"GetTcp6Table", &Bind<&NetTableSource::getTcp6Table>},
+    {"GetUdp6Table", &Bind<&NetTableSource::getUdp6Table>},
 };
-
-// Loads a library of the system directory by its full path, so that a file of that name elsewhere (beside the
-// program, say) is never taken in its place; null when it does not load.
-HMODULE LoadSystemLibrary(const char* fileName)
-{
-    char path[MAX_PATH];
-    UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    if (length == 0 || length + 1 + lstrlenA(fileName) >= MAX_PATH)
-        return nullptr;
-    path[length] = '\\';
-    lstrcpynA(path + length + 1, fileName, MAX_PATH - length - 1);
-    return LoadLibraryA(path);
-}
 
 const char* const kStateNames[] = {
     "",           "Closed",     "Listening", "SYN Sent",  "SYN Rcvd",  "Established", "FIN Wait1",
@@ -325,7 +311,7 @@ int NetTableSource::Start(int major, int minor)
     Stop();
     ipHlpApi = LoadSystemLibrary("Iphlpapi.dll");
     for (const EntryPoint& entry : kEntryPoints)
-        entry.bind(this, ipHlpApi ? GetProcAddress(ipHlpApi, entry.name) : nullptr);
+        entry.bind(this, ipHlpApi, entry.name);
     WSADATA data;
     int result = WSAStartup(MAKEWORD(major, minor), &data);
     if (result != 0) {
@@ -345,7 +331,7 @@ void NetTableSource::Stop()
         ipHlpApi = nullptr;
     }
     for (const EntryPoint& entry : kEntryPoints)
-        entry.bind(this, nullptr);
+        entry.bind(this, nullptr, entry.name);
     if (winsockStarted) {
         WSACleanup();
         winsockStarted = 0;
