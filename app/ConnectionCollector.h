@@ -13,10 +13,13 @@ public:
     // The file's own icon at a size; bound by name from shell32, which has it from Windows 2000 on.
     using DefExtractIconFn = decltype(&::SHDefExtractIconA);
 
-    // What one refresh learned about an owner: the name its rows show and its executable's row image, or -1.
+    // What one refresh learned about an owner: the name its rows show, its executable's row image, or -1, and
+    // whether its path names a file (the idle and system processes, an unnamed process and a bare name of the process
+    // list do not).
     struct Owner {
         char name[MAX_PATH];
         int image;
+        bool hasFile;
     };
 
     ConnectionCollector();
@@ -29,6 +32,8 @@ public:
     // Forgets the owners and executables of the previous refresh, whose row images are gone.
     void ForgetOwners();
     const Owner& LookUpOwner(DWORD processId);
+    // Whether this refresh found a file for the owner of that process ID.
+    bool HasFile(DWORD processId) const;
     int ImageOfExecutable(const char* path);
     int PutIcon(HIMAGELIST images, int index, const char* path);
     // Takes every executable's row image of this refresh again into images, at that list's size and at the index its

@@ -113,8 +113,28 @@ void EnableCommand(UINT command, BOOL enable)
     EnableMenuItem(app.contextMenu, command, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
 }
 
-// The commands that act on any row, usable while a row is current; Close has its own test.
-const UINT kRowCommands[] = {CMD_KILL_PROCESS, CMD_PROPERTIES, CMD_COPY_LINE};
+bool AnyRow(const ConnectionRecord&)
+{
+    return true;
+}
+
+// A row whose owner this refresh found a file for: Properties has a file to show.
+bool RowWithFile(const ConnectionRecord& record)
+{
+    return app.collector.HasFile(record.processId);
+}
+
+// The commands that act on a row, usable while a row is current that the test allows.
+struct RowCommand {
+    UINT command;
+    bool (*usable)(const ConnectionRecord& record);
+};
+const RowCommand kRowCommands[] = {
+    {CMD_KILL_PROCESS, AnyRow},
+    {CMD_CLOSE_CONNECTION, IsClosable},
+    {CMD_PROPERTIES, RowWithFile},
+    {CMD_COPY_LINE, AnyRow},
+};
 
 char sharedText[MAX_PATH];
 
@@ -383,14 +403,13 @@ void InitMainWindow(HWND hwnd)
 }
 
 // Enables the commands that act on a row while a row is current, Close only for a connection the system can close
-// (an established IPv4 TCP row), and greys them while none is: the list is empty, a click hit no row, or a refresh
-// no longer lists the highlighted endpoint.
+// (an established IPv4 TCP row), Properties only for a row whose owner has a file, and greys them while none is: the
+// list is empty, a click hit no row, or a refresh no longer lists the highlighted endpoint.
 void UpdateRowCommandStates()
 {
     const ConnectionRecord* record = app.connectionList.CurrentRecord();
-    for (UINT command : kRowCommands)
-        EnableCommand(command, record != nullptr);
-    EnableCommand(CMD_CLOSE_CONNECTION, record && IsClosable(*record));
+    for (const RowCommand& row : kRowCommands)
+        EnableCommand(row.command, record && row.usable(*record));
 }
 
 // "Quorl 1.00  --  author  --  web address", with a notice after the title for each table incomplete or read without

@@ -281,7 +281,7 @@ int DeleteMatchingRows(NetTableSource::SetTcpEntryFn setTcpEntry, void* rows, co
 }
 
 NetTableSource::NetTableSource()
-    : winsockStarted(0), lastError(0), ipHlpApi(nullptr), getAdaptersInfo(nullptr), getTcpTable(nullptr),
+    : winsockStarted(0), hasIpv6(1), lastError(0), ipHlpApi(nullptr), getAdaptersInfo(nullptr), getTcpTable(nullptr),
       getUdpTable(nullptr), setTcpEntry(nullptr), allocateAndGetTcpExTableFromStack(nullptr),
       allocateAndGetUdpExTableFromStack(nullptr), getExtendedTcpTable(nullptr), getExtendedUdpTable(nullptr),
       getTcp6Table(nullptr), getUdp6Table(nullptr), errorText(), lastRead(kReadNothing), readError(0), closeError(0)
@@ -305,7 +305,8 @@ void NetTableSource::OnTableSize(DWORD)
 {
 }
 
-// Loads IP Helper, binds what it offers and starts Winsock; only Winsock decides the result.
+// Loads IP Helper, binds what it offers, starts Winsock and asks it whether the system has IPv6; only Winsock decides
+// the result.
 int NetTableSource::Start(int major, int minor)
 {
     Stop();
@@ -320,6 +321,7 @@ int NetTableSource::Start(int major, int minor)
         return RecordStartError("Unable to start network services");
     }
     winsockStarted = 1;
+    hasIpv6 = DetectIpv6();
     return 1;
 }
 
@@ -361,13 +363,22 @@ int NetTableSource::EnumPlain(PlainFn getTable, TableWalk walk)
                      &readError);
 }
 
-// After a read of an IPv6 table: a system without IPv6 says that the family is not supported, so it has no such
-// table and nothing failed. Answers the count of the read.
-int NetTableSource::ForgetUnsupportedFamily(int count)
+// Whether Winsock makes a socket of IPv6: only WSAEAFNOSUPPORT says that the family is not installed; any other
+// refusal (no buffers, say) leaves it to the tables' reads to say whether they failed.
+int NetTableSource::DetectIpv6()
 {
-    if (lastRead == kReadFailed && readError == ERROR_NOT_SUPPORTED)
-        ForgetLastRead();
-    return count;
+    SOCKET probe = socketFn(AF_INET6, SOCK_DGRAM, IPPROTO_UDP);
+    if (probe == INVALID_SOCKET)
+        return WSAGetLastError() != WSAEAFNOSUPPORT;
+    closesocket(probe);
+    return 1;
+}
+
+// An IPv6 table of a system without IPv6: nothing read, nothing failed.
+int NetTableSource::NoTable()
+{
+    ForgetLastRead();
+    return 0;
 }
 
 int NetTableSource::EnumTcpEx()
@@ -394,24 +405,26 @@ int NetTableSource::EnumUdp()
 
 int NetTableSource::EnumTcp6Ex()
 {
-    return ForgetUnsupportedFamily(EnumOwners(allocateAndGetTcpExTableFromStack, getExtendedTcpTable,
-                                              TCP_TABLE_OWNER_PID_ALL, AF_INET6, WalkTcpRows<MIB_TCP6TABLE_OWNER_PID>));
+    return hasIpv6 ? EnumOwners(allocateAndGetTcpExTableFromStack, getExtendedTcpTable, TCP_TABLE_OWNER_PID_ALL,
+                                AF_INET6, WalkTcpRows<MIB_TCP6TABLE_OWNER_PID>)
+                   : NoTable();
 }
 
 int NetTableSource::EnumTcp6()
 {
-    return ForgetUnsupportedFamily(EnumPlain<MIB_TCP6TABLE>(getTcp6Table, WalkTcpRows<MIB_TCP6TABLE>));
+    return hasIpv6 ? EnumPlain<MIB_TCP6TABLE>(getTcp6Table, WalkTcpRows<MIB_TCP6TABLE>) : NoTable();
 }
 
 int NetTableSource::EnumUdp6Ex()
 {
-    return ForgetUnsupportedFamily(EnumOwners(allocateAndGetUdpExTableFromStack, getExtendedUdpTable,
-                                              UDP_TABLE_OWNER_PID, AF_INET6, WalkUdpRows<MIB_UDP6TABLE_OWNER_PID>));
+    return hasIpv6 ? EnumOwners(allocateAndGetUdpExTableFromStack, getExtendedUdpTable, UDP_TABLE_OWNER_PID,
+                                AF_INET6, WalkUdpRows<MIB_UDP6TABLE_OWNER_PID>)
+                   : NoTable();
 }
 
 int NetTableSource::EnumUdp6()
 {
-    return ForgetUnsupportedFamily(EnumPlain<MIB_UDP6TABLE>(getUdp6Table, WalkUdpRows<MIB_UDP6TABLE>));
+    return hasIpv6 ? EnumPlain<MIB_UDP6TABLE>(getUdp6Table, WalkUdpRows<MIB_UDP6TABLE>) : NoTable();
 }
 
 int NetTableSource::EnumTcpTables()

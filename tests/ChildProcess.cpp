@@ -6,7 +6,7 @@ const DWORD kPollInterval = 20;
 // How long a program may take to end by itself once its input has closed, and to end once terminated.
 const DWORD kGracePeriod = 2000;
 // How long a program may take over one message before a wait gives up on it: as long as CTest gives a suite.
-const UINT kWorkLimit = 600000;
+const UINT kWorkLimit = 2700000;
 
 struct WindowSearch {
     DWORD processId;

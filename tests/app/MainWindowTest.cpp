@@ -121,7 +121,9 @@ TEST_F(MainWindowTest, ToolbarHoldsNineLabelledButtonsInFiveGroupsWithTcpAndUdpC
         {0, 0, TBSTYLE_SEP, on, nullptr},
         {CMD_ABOUT, 8, TBSTYLE_BUTTON, on, "About"},
     };
-    fakeSystem.ownerTcp = {Tcp(49200, MIB_TCP_STATE_ESTAB)};  // a current row that every command applies to
+    // A current row that every command applies to: an established connection of this test program, which has a file.
+    fakeSystem.ownerTcp = {{MIB_TCP_STATE_ESTAB, Address(127, 0, 0, 1), 49200, Address(127, 0, 0, 1), 80,
+                            GetCurrentProcessId()}};
     OpenWindow();
     ASSERT_EQ(13, SendMessageA(app.toolbarWindow, TB_BUTTONCOUNT, 0, 0));
     for (int index = 0; index < 13; ++index) {
@@ -173,23 +175,23 @@ TEST_F(MainWindowTest, CloseCommandIsEnabledOnlyWhileAnEstablishedIpv4TcpRowIsSe
 namespace {
 class RowCommandStatesTest : public MainWindowTest {
 protected:
-    // Kill, Properties and Copy line enabled or greyed as rowCommands says, Close as close says, on the toolbar and
-    // in the context menu; Refresh and Copy all always enabled.
-    void ExpectRowCommands(bool rowCommands, bool close) const
+    // Kill and Copy line enabled or greyed as rowCommands says, Close as close says, Properties as properties says
+    // (the rows of these tests belong to the system, which has no file), on the toolbar and in the context menu;
+    // Refresh and Copy all always enabled.
+    void ExpectRowCommands(bool rowCommands, bool close, bool properties = false) const
     {
-        struct RowCommand { const char* name; UINT command; bool onToolbar; };
-        static const RowCommand kRowCommands[] = {{"Kill", CMD_KILL_PROCESS, true},
-                                                  {"Properties", CMD_PROPERTIES, true},
-                                                  {"Copy line", CMD_COPY_LINE, false}};
+        struct RowCommand { const char* name; UINT command; bool onToolbar; bool enabled; };
+        const RowCommand kRowCommands[] = {{"Kill", CMD_KILL_PROCESS, true, rowCommands},
+                                           {"Copy line", CMD_COPY_LINE, false, rowCommands},
+                                           {"Close", CMD_CLOSE_CONNECTION, true, close},
+                                           {"Properties", CMD_PROPERTIES, true, properties}};
         for (const RowCommand& row : kRowCommands) {
             SCOPED_TRACE(row.name);
             if (row.onToolbar) {
-                EXPECT_EQ(rowCommands, (ToolbarButtonState(row.command) & TBSTATE_ENABLED) != 0);
+                EXPECT_EQ(row.enabled, (ToolbarButtonState(row.command) & TBSTATE_ENABLED) != 0);
             }
-            EXPECT_EQ(rowCommands, (MenuItemState(row.command) & MF_GRAYED) == 0);
+            EXPECT_EQ(row.enabled, (MenuItemState(row.command) & MF_GRAYED) == 0);
         }
-        EXPECT_EQ(close, (ToolbarButtonState(CMD_CLOSE_CONNECTION) & TBSTATE_ENABLED) != 0);
-        EXPECT_EQ(close, (MenuItemState(CMD_CLOSE_CONNECTION) & MF_GRAYED) == 0);
         EXPECT_TRUE(ToolbarButtonState(CMD_REFRESH) & TBSTATE_ENABLED);
         EXPECT_TRUE(ToolbarButtonState(CMD_COPY_ALL) & TBSTATE_ENABLED);
         EXPECT_EQ(0u, MenuItemState(CMD_REFRESH) & MF_GRAYED);
@@ -250,6 +252,35 @@ TEST_F(RowCommandStatesTest, CommandsThatNeedARowAreGreyedWithRowsButNoneCurrent
             SelectRow(listener);
         ASSERT_EQ(listener, app.connectionList.CurrentItem());
         ExpectRowCommands(true, false);
+    }
+}
+
+// Properties is greyed on a row whose owner has no file to show: the idle process, the system, a row without owner,
+// a process that could not be named and a bare name of the process list; it is enabled on a row of a program's file.
+// Kill stays enabled on each (it says why it cannot end the system's processes).
+TEST_F(RowCommandStatesTest, PropertiesIsGreyedOnARowWhoseOwnerHasNoFile)
+{
+    struct Case { const char* name; WORD port; bool properties; };
+    const DWORD unnamed = 0x7FFFFFF0;   // listed, but no process to open
+    const DWORD self = GetCurrentProcessId();
+    static const Case kCases[] = {
+        {"this test program, a file", 1001, true},
+        {"the idle process", 1002, false},
+        {"the system", 1003, false},
+        {"no owner", 1004, false},
+        {"an unnamed process", 1005, false},
+    };
+    fakeSystem.processIds.push_back(unnamed);
+    fakeSystem.ownerTcp = {{MIB_TCP_STATE_LISTEN, Address(127, 0, 0, 1), 1001, Address(0, 0, 0, 0), 0, self},
+                           {MIB_TCP_STATE_LISTEN, Address(127, 0, 0, 1), 1002, Address(0, 0, 0, 0), 0, 0},
+                           {MIB_TCP_STATE_LISTEN, Address(127, 0, 0, 1), 1003, Address(0, 0, 0, 0), 0, 4},
+                           {MIB_TCP_STATE_LISTEN, Address(127, 0, 0, 1), 1004, Address(0, 0, 0, 0), 0, 0xFFFFFFFF},
+                           {MIB_TCP_STATE_LISTEN, Address(127, 0, 0, 1), 1005, Address(0, 0, 0, 0), 0, unnamed}};
+    OpenWindow();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SelectRow(RowOfLocalPort(c.port));
+        ExpectRowCommands(true, false, c.properties);
     }
 }
 

@@ -19,6 +19,7 @@ ConsoleFixture::FakedProgram::FakedProgram(ProcessInspector& processes, HANDLE o
 
 int ConsoleFixture::FakedProgram::Start()
 {
+    snapshot.socketFn = setup.socket;
     int started = ConsoleProgram::Start();
     BindFakes(&snapshot, setup.tables, setup.bindings);
     if (!setup.ipHelperLoaded) {
@@ -50,7 +51,7 @@ int ConsoleFixture::Run(const std::vector<const char*>& arguments, HANDLE output
     int exitCode;
     {
         FakedProgram program(inspector, outputHandle ? outputHandle : outputFile, errorFile,
-                             {&tables, bindings, ipHelperLoaded, textCodePage, outputCodePage});
+                             {&tables, bindings, ipHelperLoaded, textCodePage, outputCodePage, socketFn});
         exitCode = program.Run(static_cast<int>(arguments.size()), arguments.data());
     }
     output = ConsoleRun::ReadFromStart(outputFile);

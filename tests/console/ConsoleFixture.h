@@ -9,14 +9,15 @@
 
 class ConsoleFixture : public FakePsapiFixture {
 protected:
-    // How the program's start leaves the tables (the fakes bound, and IP Helper loaded or not) and the code pages it
-    // writes with.
+    // How the program's start leaves the tables (the fakes bound, and IP Helper loaded or not), whether it finds IPv6,
+    // and the code pages it writes with.
     struct Setup {
         FakeTables* tables;
         int bindings;
         bool ipHelperLoaded;
         UINT textCodePage;
         UINT outputCodePage;
+        NetTableSource::SocketFn socket;   // the Winsock call that tells whether the system has IPv6
     };
 
     // The program with the fakes bound once it has started, as a test can bind them only after Start.
@@ -40,6 +41,7 @@ protected:
     bool ipHelperLoaded = true;
     UINT textCodePage = CP_ACP;
     UINT outputCodePage = 0;
+    NetTableSource::SocketFn socketFn = socket;
     std::string output;
     std::string errors;
 };

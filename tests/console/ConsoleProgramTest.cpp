@@ -391,9 +391,10 @@ std::string Unsupported(const char* protocol)
 }
 
 const UnreadCase kUnreadCases[] = {
-    {"both tables fail", kExtended | kPlain, FakeFetch::kFails, true, {}, Unsupported("TCP") + Unsupported("UDP")},
+    {"every table fails, the IPv6 ones as any other on a system with IPv6", kExtended | kPlain, FakeFetch::kFails, true,
+     {}, Unsupported("TCP") + Unsupported("TCPv6") + Unsupported("UDP") + Unsupported("UDPv6")},
     {"the XP owner tables fail and there are no plain ones", kAllocate, FakeFetch::kFails, true, {"-u"},
-     Unsupported("UDP")},
+     Unsupported("UDP") + Unsupported("UDPv6")},
     {"no table function", 0, FakeFetch::kServes, true, {"-t"}, kTcpRefused},
     {"no table function, UDP asked for", 0, FakeFetch::kServes, true, {"-u"}, kUdpRefused},
     {"no IP Helper", kExtended | kPlain, FakeFetch::kServes, false, {"-c"},
@@ -756,6 +757,7 @@ namespace {
 struct Ipv6ReadCase {
     const char* name;
     int bindings;
+    NetTableSource::SocketFn socket;   // whether Winsock makes IPv6 sockets
     DWORD ipv6;
     std::vector<const char*> arguments;
     int exitCode;
@@ -771,17 +773,20 @@ std::string GenFailure(const char* table)
 }
 
 const Ipv6ReadCase kIpv6ReadCases[] = {
-    {"a system without IPv6: its rows missing, nothing said", kExtended | kPlain, ERROR_NOT_SUPPORTED, {},
+    {"a system without IPv6: its rows missing, nothing said", kExtended | kPlain, SocketWithoutIpv6, NO_ERROR, {},
      ConsoleProgram::kSucceeded, "", {"9", "1", "2", "3", "4"}},
-    {"a system without IPv6, IPv6 asked for", kAllocate | kPlain, ERROR_NOT_SUPPORTED, {"-6"},
+    {"a system without IPv6, IPv6 asked for", kAllocate | kPlain, SocketWithoutIpv6, ERROR_NOT_SUPPORTED, {"-6"},
      ConsoleProgram::kSucceeded, "", {}},
-    {"IPv6 tables that fail: said, and the IPv4 rows written", kExtended | kPlain, ERROR_GEN_FAILURE, {},
+    {"IPv6 tables that fail: said, and the IPv4 rows written", kExtended | kPlain, socket, ERROR_GEN_FAILURE, {},
      ConsoleProgram::kTablesUnread, GenFailure("TCPv6") + GenFailure("UDPv6"), {"9", "1", "2", "3", "4"}},
-    {"IPv6 tables that fail, a filter that only they could match", kExtended | kPlain, ERROR_GEN_FAILURE, {"::1"},
-     ConsoleProgram::kTablesUnread, GenFailure("TCPv6") + GenFailure("UDPv6"), {}},
-    {"IPv6 tables that fail, IPv4 alone asked for", kExtended | kPlain, ERROR_GEN_FAILURE, {"-4"},
+    {"IPv6 tables that say the family is not supported, on a system with IPv6: said as any failure", kExtended | kPlain,
+     socket, ERROR_NOT_SUPPORTED, {"-6"}, ConsoleProgram::kTablesUnread, Unsupported("TCPv6") + Unsupported("UDPv6"),
+     {}},
+    {"IPv6 tables that fail, a filter that only they could match", kExtended | kPlain, socket, ERROR_GEN_FAILURE,
+     {"::1"}, ConsoleProgram::kTablesUnread, GenFailure("TCPv6") + GenFailure("UDPv6"), {}},
+    {"IPv6 tables that fail, IPv4 alone asked for", kExtended | kPlain, socket, ERROR_GEN_FAILURE, {"-4"},
      ConsoleProgram::kSucceeded, "", {"9", "1", "2", "3", "4"}},
-    {"IPv6 rows without their owners", kPlain, NO_ERROR, {"-6", "-u"}, ConsoleProgram::kOwnersMissing,
+    {"IPv6 rows without their owners", kPlain, socket, NO_ERROR, {"-6", "-u"}, ConsoleProgram::kOwnersMissing,
      "QuorlCon: the UDPv6 table was read without its owners\r\n", {"10", "11"}},
 };
 }
@@ -791,6 +796,7 @@ TEST_F(ConsoleFamilyTest, IPv6TablesThatCannotBeReadAreSaidAsTheIpv4OnesCostNoIp
     for (const Ipv6ReadCase& c : kIpv6ReadCases) {
         SCOPED_TRACE(c.name);
         bindings = c.bindings;
+        socketFn = c.socket;
         tables.ipv6 = c.ipv6;
         EXPECT_EQ(c.exitCode, Run(c.arguments));
         EXPECT_EQ(c.errors, errors);
