@@ -1,6 +1,6 @@
 // A name filter against owners' whole names: every character counts, case aside, whichever way the names are compared.
 #include <gtest/gtest.h>
-#include "console/ConsoleFilter.h"
+#include "app/RowFilter.h"
 
 namespace {
 struct NameCase {
@@ -37,16 +37,16 @@ ConnectionRecord OwnedRow()
 
 TEST(NameFilter, SelectsOnlyAnOwnerOfThatWholeNameInAnyCaseWithOrWithoutTheSystemsOrdinalComparison)
 {
-    ConsoleFilter probe;
+    RowFilter probe;
     ASSERT_NE(nullptr, probe.compareStringOrdinal) << "the system has no CompareStringOrdinal";
     for (bool ordinal : {true, false}) {
         for (const NameCase& c : kNameCases) {
             SCOPED_TRACE(testing::Message() << c.name << (ordinal ? ", CompareStringOrdinal" : ", upper-cased"));
-            ConsoleFilter filter;
+            RowFilter filter;
             ASSERT_EQ(0u, filter.Read(c.filter));
             if (!ordinal)
                 filter.compareStringOrdinal = nullptr;
-            EXPECT_EQ(c.selects, filter.Selects(OwnedRow(), c.owner));
+            EXPECT_EQ(c.selects, filter.Selects(OwnedRow(), c.owner, nullptr));
         }
     }
 }
