@@ -46,9 +46,11 @@ struct DesignBounds {
 const DesignBounds kToolbarBounds = {4, 4, 800, 56};
 const SIZE kSmallestWindow = {540, 200};
 const int kRowPictureSize = 16;
-// The filter field's width, the gap between its label and it, the margin that leaves at the window's right edge, and
-// the room that the field's frame and inner margins add to one line of text.
+// The filter field's width where the row has room, the least it shrinks to, the gap before its label and between
+// the label and it, the margin that it leaves at the window's right edge, and the room that the field's frame and
+// inner margins add to one line of text.
 const int kFilterWidth = 180;
+const int kFilterMinWidth = 80;
 const int kFilterGap = 6;
 const int kFilterMargin = 8;
 const int kFilterFrame = 6;
@@ -215,26 +217,41 @@ SIZE FilterLabelSize(HWND label)
     return TextSize(label, text);
 }
 
-// The width that the filter field and its label take at the right end of the toolbar row, margins included.
-int FilterRowWidth(HWND label)
+// The toolbar's place in the window's client area.
+RECT ToolbarRect(HWND window, HWND toolbar)
 {
-    const DisplayScale& display = app.display;
-    return FilterLabelSize(label).cx + display.Scale(kFilterGap + kFilterWidth + kFilterMargin);
+    RECT rect = {};
+    GetWindowRect(toolbar, &rect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// Where the toolbar's last button ends in the window's client area; the toolbar's left edge while it has none.
+int ButtonsRight(HWND window, HWND toolbar)
+{
+    RECT lastButton = {};
+    SendMessageA(toolbar, TB_GETITEMRECT, kToolbarButtonCount - 1, reinterpret_cast<LPARAM>(&lastButton));
+    return ToolbarRect(window, toolbar).left + lastButton.right;
+}
+
+// The room that the filter's label, the gaps around it and the margin take beside the field.
+int FilterFrameWidth(HWND label)
+{
+    return FilterLabelSize(label).cx + app.display.Scale(2 * kFilterGap + kFilterMargin);
 }
 
 // Puts the filter field and its label at the right end of the toolbar row, over the toolbar, centred on its buttons;
-// the field is one line of text tall at the window's DPI.
+// the field is one line of text tall at the window's DPI, and as wide as the design where the buttons leave room.
 void PlaceFilter()
 {
     const DisplayScale& display = app.display;
     RECT client = {};
     GetClientRect(app.mainWindow, &client);
-    RECT toolbar = {};
-    GetWindowRect(app.toolbarWindow, &toolbar);
-    MapWindowPoints(nullptr, app.mainWindow, reinterpret_cast<POINT*>(&toolbar), 2);
+    const RECT toolbar = ToolbarRect(app.mainWindow, app.toolbarWindow);
     const int middle = toolbar.top + HIWORD(SendMessageA(app.toolbarWindow, TB_GETBUTTONSIZE, 0, 0)) / 2;
     const int height = TextSize(app.filterWindow, nullptr).cy + display.Scale(kFilterFrame);
-    const int width = display.Scale(kFilterWidth);
+    const int room = client.right - ButtonsRight(app.mainWindow, app.toolbarWindow) - FilterFrameWidth(app.filterLabel);
+    const int width = std::max(display.Scale(kFilterMinWidth), std::min(display.Scale(kFilterWidth), room));
     const int right = client.right - display.Scale(kFilterMargin);
     const SIZE label = FilterLabelSize(app.filterLabel);
     MoveWindow(app.filterWindow, right - width, middle - height / 2, width, height, TRUE);
@@ -383,24 +400,28 @@ INT_PTR OnContextMenu(HWND source, LPARAM position)
     return TRUE;
 }
 
-// The smallest window: the design's, and at least wide enough for every toolbar button beside the filter field.
+// The smallest window: the design's, and at least wide enough for every toolbar button beside the filter field where
+// the screen's work area is that wide (at a large scale on a small screen it may not be).
 INT_PTR OnGetMinMaxInfo(HWND hwnd, MINMAXINFO* limits)
 {
     limits->ptMinTrackSize.x = app.display.Scale(kSmallestWindow.cx);
     limits->ptMinTrackSize.y = app.display.Scale(kSmallestWindow.cy);
     HWND toolbar = GetDlgItem(hwnd, IDC_TOOLBAR);
-    RECT lastButton = {};
-    if (!toolbar || !SendMessageA(toolbar, TB_GETITEMRECT, kToolbarButtonCount - 1,
-                                  reinterpret_cast<LPARAM>(&lastButton)))
+    if (!toolbar || !SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0))
         return TRUE;
     RECT window = {};
     RECT client = {};
     GetWindowRect(hwnd, &window);
     GetClientRect(hwnd, &client);
     const int frame = (window.right - window.left) - client.right;
-    const int needed = app.display.Scale(kToolbarBounds.left) + lastButton.right
-                     + FilterRowWidth(GetDlgItem(hwnd, IDC_FILTER_LABEL)) + frame;
-    limits->ptMinTrackSize.x = std::max<LONG>(limits->ptMinTrackSize.x, needed);
+    const int needed = ButtonsRight(hwnd, toolbar) + FilterFrameWidth(GetDlgItem(hwnd, IDC_FILTER_LABEL))
+                     + app.display.Scale(kFilterMinWidth) + frame;
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    const int workArea = monitor.rcWork.right - monitor.rcWork.left;
+    const int fitting = workArea > 0 ? std::min(needed, workArea) : needed;
+    limits->ptMinTrackSize.x = std::max<LONG>(limits->ptMinTrackSize.x, fitting);
     return TRUE;
 }
 
