@@ -299,7 +299,7 @@ TEST_F(ConsoleProgramTest, HelpWritesTheUsageWithTheColumnNamesToTheOutputAndRea
     for (const char* help : {"-?", "/?"}) {
         EXPECT_EQ(ConsoleProgram::kSucceeded, Run({"-t", help}));
         EXPECT_EQ(0u, output.rfind("Usage: QuorlCon ", 0)) << output;
-        EXPECT_NE(std::string::npos, output.find("ProcessName Type LocalIP LocalPort RemoteIP RemotePort PID State"));
+        EXPECT_NE(std::string::npos, output.find("\r\n    ProcessName Type LocalIP LocalPort RemoteIP RemotePort PID State Services\r\n"));
         EXPECT_EQ("", errors);
     }
     EXPECT_EQ(0, tables.extendedCalls + tables.plainCalls);
