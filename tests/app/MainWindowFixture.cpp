@@ -1,6 +1,7 @@
 // The main-window fixture: start-up once per suite, fake table and process functions, and readers of the controls.
 #include "MainWindowFixture.h"
 #include "AddressPairs.h"
+#include "FakeServiceManager.h"
 #include "app/Lifetime.h"
 #include "app/MainWindow.h"
 #include "res/resource.h"
@@ -272,6 +273,7 @@ void InstallFakes()
     app.processes.createToolhelp32SnapshotFn = FakeProcessList;
     app.processes.process32FirstFn = FirstProcessName;
     app.processes.process32NextFn = NextProcessName;
+    InstallFakeServiceManager(app.services);
 }
 
 // Puts the list wrapper and the snapshot back to how start-up leaves them.
@@ -298,6 +300,7 @@ void MainWindowTest::TearDownTestSuite()
 void MainWindowTest::SetUp()
 {
     fakeSystem = FakeSystem();
+    fakeServices = FakeServiceManager();
     fakeSystem.processIds = {0, 4, GetCurrentProcessId()};
     app.showTcp = 1;
     app.showUdp = 1;
@@ -348,7 +351,12 @@ void MainWindowTest::UnbindOwnerFunctions()
 
 void MainWindowTest::PressKey(WORD key, const std::vector<BYTE>& held, UINT down)
 {
-    SetFocus(app.listWindow);
+    PressKeyIn(app.listWindow, key, held, down);
+}
+
+void MainWindowTest::PressKeyIn(HWND control, WORD key, const std::vector<BYTE>& held, UINT down)
+{
+    SetFocus(control);
     BYTE keys[256];
     GetKeyboardState(keys);
     BYTE saved[256];
@@ -356,8 +364,8 @@ void MainWindowTest::PressKey(WORD key, const std::vector<BYTE>& held, UINT down
     for (BYTE modifier : held)
         keys[modifier] = 0x80;
     SetKeyboardState(keys);
-    PostMessageA(app.listWindow, down, key, 1);
-    PostMessageA(app.listWindow, down + 1, key, 0xC0000001);   // the key's WM_KEYUP or WM_SYSKEYUP
+    PostMessageA(control, down, key, 1);
+    PostMessageA(control, down + 1, key, 0xC0000001);   // the key's WM_KEYUP or WM_SYSKEYUP
     Pump();
     SetKeyboardState(saved);
 }

@@ -17,7 +17,7 @@ struct ScaledFigures {
     int picture;         // the toolbar's pictures
     int rowPicture;      // the rows' pictures: the small-icon size
     RECT toolbar;        // left, top, right and bottom in the window's client area
-    SIZE smallest;       // the smallest window
+    SIZE smallest;       // the smallest window of the design, which the toolbar row may widen
     COLORREF rowColour;  // IdleChild's icon holds a square of its own colour at each of these sizes
 };
 const ScaledFigures kFigures[] = {
@@ -199,7 +199,7 @@ protected:
         EXPECT_EQ(figures.rowColour, picture[(side / 2) * side + side / 2]) << "the middle of the row's picture";
         MINMAXINFO limits = {};
         SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-        EXPECT_EQ(figures.smallest.cx, limits.ptMinTrackSize.x);
+        EXPECT_GE(limits.ptMinTrackSize.x, figures.smallest.cx) << "and wide enough for the toolbar row";
         EXPECT_EQ(figures.smallest.cy, limits.ptMinTrackSize.y);
     }
 
