@@ -137,11 +137,12 @@ const UINT kTableNotices[kEndpointTableCount][kNotedConditionCount] = {
     {IDS_UDP6_INCOMPLETE, IDS_UDP6_OWNERS_MISSING},
 };
 
-// The row pictures at the window's DPI, an empty list of its small-icon size.
+// The row pictures at the window's DPI, an empty list of its small-icon size. Each icon is taken with its mask, so
+// that the corners of one without an alpha channel show the list's background.
 HIMAGELIST CreateRowImages()
 {
     const int size = app.display.Scale(kRowPictureSize);
-    return ImageList_Create(size, size, ILC_COLOR32, 0, 128);
+    return ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 0, 128);
 }
 
 // The column table with its widths at the window's DPI, ended as the table is.
