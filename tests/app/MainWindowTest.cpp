@@ -276,7 +276,7 @@ TEST_F(MainWindowTest, AfterARefreshAndAfterASortADownKeyPressMovesFromTheHighli
     EXPECT_EQ(SelectedRow(), app.connectionList.CurrentItem());
 }
 
-TEST_F(MainWindowTest, ResizingTheWindowResizesTheListByAsMuchAndLeavesTheToolbarAlone)
+TEST_F(MainWindowTest, ResizingTheWindowResizesTheListByAsMuchAndTheToolbarKeepsReachingTheRightEdge)
 {
     struct Resize { int width; int height; };
     static const Resize kResizes[] = {{100, 50}, {-60, -30}, {0, 80}};
@@ -295,10 +295,9 @@ TEST_F(MainWindowTest, ResizingTheWindowResizesTheListByAsMuchAndLeavesTheToolba
         EXPECT_EQ(SizeOf(before).cx + resize.width, SizeOf(after).cx);
         EXPECT_EQ(SizeOf(before).cy + resize.height, SizeOf(after).cy);
         RECT toolbar = ControlRect(app.toolbarWindow);
-        EXPECT_EQ(4, toolbar.left);
-        EXPECT_EQ(4, toolbar.top);
-        EXPECT_EQ(800, SizeOf(toolbar).cx);
-        EXPECT_EQ(56, SizeOf(toolbar).cy);
+        RECT client = {};
+        GetClientRect(window, &client);
+        EXPECT_EQ(Corners({4, 4, client.right, 60}), Corners(toolbar));
     }
 }
 
@@ -316,20 +315,61 @@ TEST_F(MainWindowTest, MinimisingAndRestoringLeavesTheListAsItWas)
     EXPECT_EQ(Corners(before), Corners(after));
 }
 
-TEST_F(MainWindowTest, WindowCannotBeMadeSmallerThan540By200)
+// Long IPv6 addresses widen their columns beyond the list of the dialog's size; the window opens wide enough to show
+// every column whole beside a vertical scroll bar, within the screen's work area. Short addresses leave it as it is.
+TEST_F(MainWindowTest, TheWindowOpensWideEnoughForEveryColumnWithinTheWorkArea)
+{
+    static const char* const kAddresses[] = {"::1", "2001:db8:1234:5678:9abc:def0:1234:5678"};
+    RECT work = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    std::vector<LONG> windowWidths;
+    for (const char* address : kAddresses) {
+        SCOPED_TRACE(address);
+        fakeSystem.ownerTcp6 = {{MIB_TCP_STATE_ESTAB, address, 49200, address, 443, 4}};
+        OpenWindow();
+        int columns = 0;
+        for (int column = 0; column < 8; ++column)
+            columns += static_cast<int>(SendMessageA(app.listWindow, LVM_GETCOLUMNWIDTH, column, 0));
+        RECT list = {};
+        GetClientRect(app.listWindow, &list);
+        const bool scrollBar = (GetWindowLongA(app.listWindow, GWL_STYLE) & WS_VSCROLL) != 0;
+        EXPECT_LE(columns, list.right + (scrollBar ? 0 : GetSystemMetrics(SM_CXVSCROLL))) << "columns cut off";
+        RECT frame = {};
+        GetWindowRect(window, &frame);
+        EXPECT_GE(frame.left, work.left);
+        EXPECT_LE(frame.right, work.right);
+        windowWidths.push_back(frame.right - frame.left);
+        DestroyWindow(window);
+        window = nullptr;
+        Pump();
+    }
+    EXPECT_LT(windowWidths[0], windowWidths[1]) << "the long addresses' window is no wider";
+}
+
+// The smallest width is the frame's, the toolbar's place and its buttons' extent as the toolbar measures it.
+TEST_F(MainWindowTest, TheWindowCannotBeMadeNarrowerThanItsToolbarsButtonsNorLowerThan200)
 {
     OpenWindow();
+    RECT client = {};
+    GetClientRect(window, &client);
+    const int frame = WindowSize(window).cx - client.right;
+    const int buttons = static_cast<int>(SendMessageA(app.toolbarWindow, TB_BUTTONCOUNT, 0, 0));
+    RECT about = {};
+    ASSERT_TRUE(SendMessageA(app.toolbarWindow, TB_GETITEMRECT, buttons - 1, reinterpret_cast<LPARAM>(&about)));
     MINMAXINFO limits = {};
     limits.ptMaxTrackSize = {1234, 987};
     SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-    EXPECT_EQ(540, limits.ptMinTrackSize.x);
+    EXPECT_EQ(frame + 4 + about.right, limits.ptMinTrackSize.x);
     EXPECT_EQ(200, limits.ptMinTrackSize.y);
     EXPECT_EQ(1234, limits.ptMaxTrackSize.x) << "the other limits stay as they were";
     EXPECT_EQ(987, limits.ptMaxTrackSize.y);
     SetWindowPos(window, nullptr, 0, 0, 300, 100, SWP_NOMOVE | SWP_NOZORDER);
     Pump();
-    EXPECT_EQ(540, WindowSize(window).cx);
+    EXPECT_EQ(limits.ptMinTrackSize.x, WindowSize(window).cx);
     EXPECT_EQ(200, WindowSize(window).cy);
+    RECT bar = {};
+    GetClientRect(app.toolbarWindow, &bar);
+    EXPECT_LE(about.right, bar.right) << "About is cut off";
 }
 
 TEST_F(MainWindowTest, TheListHoldsTheKeyboardFromStartUpSoTheFirstDownMovesFromRowZeroToRowOne)
