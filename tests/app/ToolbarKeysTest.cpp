@@ -1,0 +1,183 @@
+// The toolbar from the keyboard: Tab and Shift+Tab between it and the list, the arrows among its buttons, Space and
+// Enter on the hot one; and its check buttons showing their flags whatever sent the command.
+#include "MainWindowFixture.h"
+#include "res/resource.h"
+#include <cstring>
+
+namespace {
+FakeTcpRow Established(WORD localPort)
+{
+    return {MIB_TCP_STATE_ESTAB, Address(127, 0, 0, 1), localPort, Address(127, 0, 0, 1), 80, 4};
+}
+
+FakeUdpRow Udp(WORD localPort)
+{
+    return {Address(0, 0, 0, 0), localPort, 4};
+}
+}
+
+class ToolbarKeysTest : public MainWindowTest {
+protected:
+    // Presses a key where the keyboard is, with the modifiers held, and lets the dialog handle it.
+    void Type(WORD key, const std::vector<BYTE>& held = {})
+    {
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        BYTE saved[256];
+        std::memcpy(saved, keys, sizeof(keys));
+        for (BYTE modifier : held)
+            keys[modifier] = 0x80;
+        SetKeyboardState(keys);
+        HWND focus = GetFocus();
+        PostMessageA(focus, WM_KEYDOWN, key, 1);
+        PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
+        Pump();
+        SetKeyboardState(saved);
+    }
+
+    // The command of the toolbar's hot button, 0 for none.
+    int HotCommand() const
+    {
+        const int hot = static_cast<int>(SendMessageA(app.toolbarWindow, TB_GETHOTITEM, 0, 0));
+        TBBUTTON button = {};
+        if (hot < 0 || !SendMessageA(app.toolbarWindow, TB_GETBUTTON, hot, reinterpret_cast<LPARAM>(&button)))
+            return 0;
+        return button.idCommand;
+    }
+
+    bool Checked(UINT command) const { return (ToolbarButtonState(command) & TBSTATE_CHECKED) != 0; }
+
+    // Moves the keyboard to the toolbar, then the hot button to the one of the command with Right.
+    void HotButton(UINT command)
+    {
+        if (GetFocus() != app.toolbarWindow)
+            Type(VK_TAB);
+        for (int presses = 0; presses < 16 && HotCommand() != static_cast<int>(command); ++presses)
+            Type(VK_RIGHT);
+        ASSERT_EQ(static_cast<int>(command), HotCommand());
+    }
+};
+
+TEST_F(ToolbarKeysTest, TabAndShiftTabMoveTheKeyboardBetweenTheListAndTheToolbarWhichShowsAHotButton)
+{
+    struct Step {
+        const char* keys;
+        WORD key;
+        std::vector<BYTE> held;
+        bool toolbar;   // where the keyboard is afterwards: the toolbar, else the list
+    };
+    const Step kSteps[] = {
+        {"Tab", VK_TAB, {}, true},
+        {"Tab", VK_TAB, {}, false},
+        {"Shift+Tab", VK_TAB, {VK_SHIFT}, true},
+        {"Shift+Tab", VK_TAB, {VK_SHIFT}, false},
+    };
+    fakeSystem.ownerUdp = {Udp(500)};
+    OpenWindow();
+    ASSERT_EQ(app.listWindow, GetFocus());
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.keys);
+        Type(step.key, step.held);
+        EXPECT_EQ(step.toolbar ? app.toolbarWindow : app.listWindow, GetFocus());
+        EXPECT_EQ(step.toolbar ? CMD_REFRESH : 0, HotCommand()) << "the hot button";
+    }
+}
+
+// Buttons that are greyed are passed over; the arrows go round from the last button to the first and back.
+TEST_F(ToolbarKeysTest, LeftAndRightMoveTheHotButtonOverTheEnabledButtonsRoundTheToolbar)
+{
+    struct Walk {
+        const char* rows;
+        bool established;   // the current row is an established TCP row, on which Close is enabled
+        WORD key;
+        std::vector<int> commands;   // the hot button after each press
+    };
+    const Walk kWalks[] = {
+        {"established TCP, Right", true, VK_RIGHT,
+         {CMD_SHOW_TCP, CMD_SHOW_UDP, CMD_SHOW_PATH, CMD_KILL_PROCESS, CMD_CLOSE_CONNECTION, CMD_PROPERTIES,
+          CMD_COPY_ALL, CMD_ABOUT, CMD_REFRESH}},
+        {"established TCP, Left", true, VK_LEFT, {CMD_ABOUT, CMD_COPY_ALL, CMD_PROPERTIES, CMD_CLOSE_CONNECTION}},
+        {"UDP, Close greyed, Right", false, VK_RIGHT,
+         {CMD_SHOW_TCP, CMD_SHOW_UDP, CMD_SHOW_PATH, CMD_KILL_PROCESS, CMD_PROPERTIES}},
+        {"UDP, Close greyed, Down and Up as Right and Left", false, VK_DOWN, {CMD_SHOW_TCP, CMD_SHOW_UDP}},
+    };
+    for (const Walk& walk : kWalks) {
+        SCOPED_TRACE(walk.rows);
+        fakeSystem.ownerTcp = walk.established ? std::vector<FakeTcpRow>{Established(49200)} : std::vector<FakeTcpRow>{};
+        fakeSystem.ownerUdp = walk.established ? std::vector<FakeUdpRow>{} : std::vector<FakeUdpRow>{Udp(500)};
+        OpenWindow();
+        Type(VK_TAB);
+        ASSERT_EQ(app.toolbarWindow, GetFocus());
+        ASSERT_EQ(CMD_REFRESH, HotCommand());
+        for (int command : walk.commands) {
+            Type(walk.key);
+            EXPECT_EQ(command, HotCommand());
+            EXPECT_EQ(app.toolbarWindow, GetFocus()) << "the arrow sent the keyboard away";
+        }
+        DestroyWindow(window);
+        window = nullptr;
+        Pump();
+    }
+    fakeSystem.ownerUdp = {Udp(500)};
+    OpenWindow();
+    Type(VK_TAB);
+    Type(VK_DOWN);
+    Type(VK_UP);
+    EXPECT_EQ(CMD_REFRESH, HotCommand()) << "Up";
+}
+
+TEST_F(ToolbarKeysTest, SpaceAndEnterPressTheHotButtonAndItsCheckFollowsTheFlag)
+{
+    struct Press {
+        const char* key;
+        WORD code;
+        bool udpShown;
+    };
+    static const Press kPresses[] = {{"Space", VK_SPACE, false}, {"Enter", VK_RETURN, true}};
+    fakeSystem.ownerTcp = {Established(49200)};
+    fakeSystem.ownerUdp = {Udp(500)};
+    OpenWindow();
+    ASSERT_NO_FATAL_FAILURE(HotButton(CMD_SHOW_UDP));
+    for (const Press& press : kPresses) {
+        SCOPED_TRACE(press.key);
+        Type(press.code);
+        EXPECT_EQ(press.udpShown ? 1 : 0, app.showUdp);
+        EXPECT_EQ(press.udpShown, Checked(CMD_SHOW_UDP));
+        EXPECT_EQ(press.udpShown ? 2 : 1, RowCount());
+        EXPECT_EQ(app.toolbarWindow, GetFocus());
+        EXPECT_TRUE(IsWindowVisible(window));
+    }
+    // Enter on Refresh reads the tables again, as Enter in the list does.
+    fakeSystem.ownerUdp.push_back(Udp(4500));
+    ASSERT_NO_FATAL_FAILURE(HotButton(CMD_REFRESH));
+    Type(VK_RETURN);
+    EXPECT_EQ(3, RowCount());
+    // Esc leaves the window open and the keyboard where it was.
+    Type(VK_ESCAPE);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(app.toolbarWindow, GetFocus());
+}
+
+// A command from the context menu, another program or the toolbar itself: the view buttons show their flags after it.
+TEST_F(ToolbarKeysTest, TheViewButtonsShowTheirFlagsAfterACommandFromOutsideTheToolbar)
+{
+    struct Step {
+        UINT command;
+        bool tcp;
+        bool udp;
+        bool path;
+    };
+    static const Step kSteps[] = {
+        {CMD_SHOW_TCP, false, true, false}, {CMD_SHOW_UDP, false, false, false}, {CMD_SHOW_PATH, false, false, true},
+        {CMD_SHOW_TCP, true, false, true},  {CMD_SHOW_UDP, true, true, true},    {CMD_SHOW_PATH, true, true, false},
+    };
+    OpenWindow();
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(testing::Message() << "after command " << step.command);
+        PostMessageA(window, WM_COMMAND, step.command, 0);
+        Pump();
+        EXPECT_EQ(step.tcp, Checked(CMD_SHOW_TCP));
+        EXPECT_EQ(step.udp, Checked(CMD_SHOW_UDP));
+        EXPECT_EQ(step.path, Checked(CMD_SHOW_PATH));
+    }
+}
