@@ -22,7 +22,6 @@ struct AppState {
     HWND listWindow;
     HWND toolbarWindow;
     HMENU contextMenu;
-    HICON largeIcon;
     HIMAGELIST rowImages;
     HIMAGELIST toolbarImages;
     RECT lastWindowRect;
