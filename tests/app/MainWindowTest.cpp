@@ -442,14 +442,23 @@ TEST_F(MainWindowTest, CtrlCInTheListCopiesTheCurrentRowAsCopyLineDoesAndNothing
     }
 }
 
-TEST_F(MainWindowTest, EscDoesNothingAndOnlyCloseEndsTheWindow)
+// Esc, Ctrl+A and Delete in the list: none closes the window, reads the tables again or changes the selection (the
+// list holds one selected row at most).
+TEST_F(MainWindowTest, EscCtrlAAndDeleteDoNothingAndOnlyCloseEndsTheWindow)
 {
-    fakeSystem.ownerUdp = {Udp(500)};
+    struct KeyCase { const char* name; WORD key; std::vector<BYTE> held; };
+    const KeyCase kCases[] = {{"Esc", VK_ESCAPE, {}}, {"Ctrl+A", 'A', {VK_CONTROL}}, {"Delete", VK_DELETE, {}}};
+    fakeSystem.ownerUdp = {Udp(500), Udp(4500)};
     OpenWindow();
-    fakeSystem.ownerUdp.push_back(Udp(4500));
-    PressKey(VK_ESCAPE);
-    EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_EQ(1, RowCount()) << "Esc must not refresh either";
+    fakeSystem.ownerUdp.push_back(Udp(5000));
+    for (const KeyCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PressKey(c.key, c.held);
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_EQ(2, RowCount()) << "no refresh either";
+        EXPECT_EQ(0, SelectedRow());
+        EXPECT_EQ(1, SendMessageA(app.listWindow, LVM_GETSELECTEDCOUNT, 0, 0));
+    }
     SendMessageA(window, WM_CLOSE, 0, 0);
     Pump();
     EXPECT_FALSE(IsWindowVisible(window));
