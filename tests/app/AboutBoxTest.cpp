@@ -96,22 +96,7 @@ int IconSide(HICON icon)
 // The icon drawn at the side on white, row by row.
 std::vector<COLORREF> IconPixels(HICON icon, int side)
 {
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP canvas = CreateCompatibleBitmap(screen, side, side);
-    HGDIOBJ previous = SelectObject(dc, canvas);
-    PatBlt(dc, 0, 0, side, side, WHITENESS);
-    DrawIconEx(dc, 0, 0, icon, side, side, 0, nullptr, DI_NORMAL);
-    std::vector<COLORREF> pixels;
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x)
-            pixels.push_back(GetPixel(dc, x, y));
-    }
-    SelectObject(dc, previous);
-    DeleteObject(canvas);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    return pixels;
+    return DrawingOnWhite(side, side, [&](HDC dc) { DrawIconEx(dc, 0, 0, icon, side, side, 0, nullptr, DI_NORMAL); });
 }
 }
 

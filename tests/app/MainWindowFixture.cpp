@@ -33,12 +33,17 @@ std::vector<COLORREF> ImageDrawing(HIMAGELIST images, int image)
     int width = 0;
     int height = 0;
     ImageList_GetIconSize(images, &width, &height);
+    return DrawingOnWhite(width, height, [&](HDC dc) { ImageList_Draw(images, image, dc, 0, 0, ILD_NORMAL); });
+}
+
+std::vector<COLORREF> DrawingOnWhite(int width, int height, const std::function<void(HDC)>& draw)
+{
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP canvas = CreateCompatibleBitmap(screen, width, height);
     HGDIOBJ previous = SelectObject(dc, canvas);
     PatBlt(dc, 0, 0, width, height, WHITENESS);
-    ImageList_Draw(images, image, dc, 0, 0, ILD_NORMAL);
+    draw(dc);
     std::vector<COLORREF> pixels;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
@@ -349,6 +354,12 @@ void MainWindowTest::UnbindOwnerFunctions()
 void MainWindowTest::PressKey(WORD key, const std::vector<BYTE>& held, UINT down)
 {
     SetFocus(app.listWindow);
+    TypeKey(key, held, down);
+}
+
+void MainWindowTest::TypeKey(WORD key, const std::vector<BYTE>& held, UINT down)
+{
+    HWND focus = GetFocus();
     BYTE keys[256];
     GetKeyboardState(keys);
     BYTE saved[256];
@@ -356,8 +367,8 @@ void MainWindowTest::PressKey(WORD key, const std::vector<BYTE>& held, UINT down
     for (BYTE modifier : held)
         keys[modifier] = 0x80;
     SetKeyboardState(keys);
-    PostMessageA(app.listWindow, down, key, 1);
-    PostMessageA(app.listWindow, down + 1, key, 0xC0000001);   // the key's WM_KEYUP or WM_SYSKEYUP
+    PostMessageA(focus, down, key, 1);
+    PostMessageA(focus, down + 1, key, 0xC0000001);   // the key's WM_KEYUP or WM_SYSKEYUP
     Pump();
     SetKeyboardState(saved);
 }

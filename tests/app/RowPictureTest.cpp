@@ -99,24 +99,14 @@ Drawing ListDrawing(HWND list)
 {
     RECT client = {};
     GetClientRect(list, &client);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP canvas = CreateCompatibleBitmap(screen, client.right, client.bottom);
-    HGDIOBJ previous = SelectObject(dc, canvas);
     RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    HDC listDc = GetDC(list);
-    BitBlt(dc, 0, 0, client.right, client.bottom, listDc, 0, 0, SRCCOPY);
-    ReleaseDC(list, listDc);
     Drawing drawing;
     drawing.width = client.right;
-    for (int y = 0; y < client.bottom; ++y) {
-        for (int x = 0; x < client.right; ++x)
-            drawing.pixels.push_back(GetPixel(dc, x, y));
-    }
-    SelectObject(dc, previous);
-    DeleteObject(canvas);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
+    drawing.pixels = DrawingOnWhite(client.right, client.bottom, [&](HDC dc) {
+        HDC listDc = GetDC(list);
+        BitBlt(dc, 0, 0, client.right, client.bottom, listDc, 0, 0, SRCCOPY);
+        ReleaseDC(list, listDc);
+    });
     return drawing;
 }
 

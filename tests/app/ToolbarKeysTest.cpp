@@ -2,7 +2,6 @@
 // Enter on the hot one; and its check buttons showing their flags whatever sent the command.
 #include "MainWindowFixture.h"
 #include "res/resource.h"
-#include <cstring>
 
 namespace {
 FakeTcpRow Established(WORD localPort)
@@ -18,23 +17,6 @@ FakeUdpRow Udp(WORD localPort)
 
 class ToolbarKeysTest : public MainWindowTest {
 protected:
-    // Presses a key where the keyboard is, with the modifiers held, and lets the dialog handle it.
-    void Type(WORD key, const std::vector<BYTE>& held = {})
-    {
-        BYTE keys[256];
-        GetKeyboardState(keys);
-        BYTE saved[256];
-        std::memcpy(saved, keys, sizeof(keys));
-        for (BYTE modifier : held)
-            keys[modifier] = 0x80;
-        SetKeyboardState(keys);
-        HWND focus = GetFocus();
-        PostMessageA(focus, WM_KEYDOWN, key, 1);
-        PostMessageA(focus, WM_KEYUP, key, 0xC0000001);
-        Pump();
-        SetKeyboardState(saved);
-    }
-
     // The command of the toolbar's hot button, 0 for none.
     int HotCommand() const
     {
@@ -51,9 +33,9 @@ protected:
     void HotButton(UINT command)
     {
         if (GetFocus() != app.toolbarWindow)
-            Type(VK_TAB);
+            TypeKey(VK_TAB);
         for (int presses = 0; presses < 16 && HotCommand() != static_cast<int>(command); ++presses)
-            Type(VK_RIGHT);
+            TypeKey(VK_RIGHT);
         ASSERT_EQ(static_cast<int>(command), HotCommand());
     }
 };
@@ -77,7 +59,7 @@ TEST_F(ToolbarKeysTest, TabAndShiftTabMoveTheKeyboardBetweenTheListAndTheToolbar
     ASSERT_EQ(app.listWindow, GetFocus());
     for (const Step& step : kSteps) {
         SCOPED_TRACE(step.keys);
-        Type(step.key, step.held);
+        TypeKey(step.key, step.held);
         EXPECT_EQ(step.toolbar ? app.toolbarWindow : app.listWindow, GetFocus());
         EXPECT_EQ(step.toolbar ? CMD_REFRESH : 0, HotCommand()) << "the hot button";
     }
@@ -106,11 +88,11 @@ TEST_F(ToolbarKeysTest, LeftAndRightMoveTheHotButtonOverTheEnabledButtonsRoundTh
         fakeSystem.ownerTcp = walk.established ? std::vector<FakeTcpRow>{Established(49200)} : std::vector<FakeTcpRow>{};
         fakeSystem.ownerUdp = walk.established ? std::vector<FakeUdpRow>{} : std::vector<FakeUdpRow>{Udp(500)};
         OpenWindow();
-        Type(VK_TAB);
+        TypeKey(VK_TAB);
         ASSERT_EQ(app.toolbarWindow, GetFocus());
         ASSERT_EQ(CMD_REFRESH, HotCommand());
         for (int command : walk.commands) {
-            Type(walk.key);
+            TypeKey(walk.key);
             EXPECT_EQ(command, HotCommand());
             EXPECT_EQ(app.toolbarWindow, GetFocus()) << "the arrow sent the keyboard away";
         }
@@ -120,9 +102,9 @@ TEST_F(ToolbarKeysTest, LeftAndRightMoveTheHotButtonOverTheEnabledButtonsRoundTh
     }
     fakeSystem.ownerUdp = {Udp(500)};
     OpenWindow();
-    Type(VK_TAB);
-    Type(VK_DOWN);
-    Type(VK_UP);
+    TypeKey(VK_TAB);
+    TypeKey(VK_DOWN);
+    TypeKey(VK_UP);
     EXPECT_EQ(CMD_REFRESH, HotCommand()) << "Up";
 }
 
@@ -140,7 +122,7 @@ TEST_F(ToolbarKeysTest, SpaceAndEnterPressTheHotButtonAndItsCheckFollowsTheFlag)
     ASSERT_NO_FATAL_FAILURE(HotButton(CMD_SHOW_UDP));
     for (const Press& press : kPresses) {
         SCOPED_TRACE(press.key);
-        Type(press.code);
+        TypeKey(press.code);
         EXPECT_EQ(press.udpShown ? 1 : 0, app.showUdp);
         EXPECT_EQ(press.udpShown, Checked(CMD_SHOW_UDP));
         EXPECT_EQ(press.udpShown ? 2 : 1, RowCount());
@@ -150,10 +132,10 @@ TEST_F(ToolbarKeysTest, SpaceAndEnterPressTheHotButtonAndItsCheckFollowsTheFlag)
     // Enter on Refresh reads the tables again, as Enter in the list does.
     fakeSystem.ownerUdp.push_back(Udp(4500));
     ASSERT_NO_FATAL_FAILURE(HotButton(CMD_REFRESH));
-    Type(VK_RETURN);
+    TypeKey(VK_RETURN);
     EXPECT_EQ(3, RowCount());
     // Esc leaves the window open and the keyboard where it was.
-    Type(VK_ESCAPE);
+    TypeKey(VK_ESCAPE);
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_EQ(app.toolbarWindow, GetFocus());
 }
