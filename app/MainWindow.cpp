@@ -68,18 +68,6 @@ const ViewButton kViewButtons[] = {
     {CMD_SHOW_PATH, &AppState::showFullPath},
 };
 
-// The toolbar's keys once it has the keyboard, as a Windows toolbar takes them: the arrows move the hot button to the
-// previous or next one, Space and Enter press it. Every other key is the dialog's (Tab, Esc).
-enum ToolbarAction { kPreviousButton, kNextButton, kPressButton };
-struct ToolbarKey {
-    WPARAM key;
-    ToolbarAction action;
-};
-const ToolbarKey kToolbarKeys[] = {
-    {VK_LEFT, kPreviousButton}, {VK_UP, kPreviousButton}, {VK_RIGHT, kNextButton},
-    {VK_DOWN, kNextButton},     {VK_SPACE, kPressButton}, {VK_RETURN, kPressButton},
-};
-
 // The toolbar's own window procedure, under the one that takes its keys.
 WNDPROC toolbarProc = nullptr;
 
@@ -232,7 +220,8 @@ void PlaceToolbar()
     RECT client = {};
     GetClientRect(app.mainWindow, &client);
     const int left = display.Scale(kToolbarPlace.left);
-    SetWindowPos(app.toolbarWindow, nullptr, left, display.Scale(kToolbarPlace.top), std::max<int>(client.right - left, 0),
+    const int width = std::max<int>(client.right - left, 0);
+    SetWindowPos(app.toolbarWindow, nullptr, left, display.Scale(kToolbarPlace.top), width,
                  display.Scale(kToolbarPlace.height), SWP_SHOWWINDOW | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -298,6 +287,27 @@ void PressHotButton()
                      reinterpret_cast<LPARAM>(app.toolbarWindow));
 }
 
+void MoveToPreviousButton()
+{
+    MoveHotButton(-1);
+}
+
+void MoveToNextButton()
+{
+    MoveHotButton(1);
+}
+
+// The toolbar's keys once it has the keyboard, as a Windows toolbar takes them: the arrows move the hot button to the
+// previous or next one, Space and Enter press it. Every other key is the dialog's (Tab, Esc).
+struct ToolbarKey {
+    WPARAM key;
+    void (*run)();
+};
+const ToolbarKey kToolbarKeys[] = {
+    {VK_LEFT, MoveToPreviousButton}, {VK_UP, MoveToPreviousButton}, {VK_RIGHT, MoveToNextButton},
+    {VK_DOWN, MoveToNextButton},     {VK_SPACE, PressHotButton},    {VK_RETURN, PressHotButton},
+};
+
 const ToolbarKey* ToolbarKeyOf(WPARAM key)
 {
     for (const ToolbarKey& entry : kToolbarKeys) {
@@ -305,15 +315,6 @@ const ToolbarKey* ToolbarKeyOf(WPARAM key)
             return &entry;
     }
     return nullptr;
-}
-
-void RunToolbarKey(const ToolbarKey& entry)
-{
-    switch (entry.action) {
-    case kPreviousButton: MoveHotButton(-1); break;
-    case kNextButton:     MoveHotButton(1); break;
-    case kPressButton:    PressHotButton(); break;
-    }
 }
 
 // Asks the dialog manager for the toolbar's keys, which it would otherwise take for itself (the arrows for moving
@@ -335,13 +336,13 @@ LRESULT CALLBACK ToolbarKeysProc(HWND toolbar, UINT message, WPARAM wParam, LPAR
         return ToolbarDialogCode(wParam, lParam);
     case WM_KEYDOWN:
         if (const ToolbarKey* entry = ToolbarKeyOf(wParam)) {
-            RunToolbarKey(*entry);
+            entry->run();
             return 0;
         }
         break;
     case WM_SETFOCUS:
         if (SendMessageA(toolbar, TB_GETHOTITEM, 0, 0) < 0)
-            MoveHotButton(1);
+            MoveToNextButton();
         break;
     case WM_KILLFOCUS:
         SendMessageA(toolbar, TB_SETHOTITEM, static_cast<WPARAM>(-1), 0);

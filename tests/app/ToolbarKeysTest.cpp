@@ -85,8 +85,12 @@ TEST_F(ToolbarKeysTest, LeftAndRightMoveTheHotButtonOverTheEnabledButtonsRoundTh
     };
     for (const Walk& walk : kWalks) {
         SCOPED_TRACE(walk.rows);
-        fakeSystem.ownerTcp = walk.established ? std::vector<FakeTcpRow>{Established(49200)} : std::vector<FakeTcpRow>{};
-        fakeSystem.ownerUdp = walk.established ? std::vector<FakeUdpRow>{} : std::vector<FakeUdpRow>{Udp(500)};
+        fakeSystem.ownerTcp.clear();
+        fakeSystem.ownerUdp.clear();
+        if (walk.established)
+            fakeSystem.ownerTcp.push_back(Established(49200));
+        else
+            fakeSystem.ownerUdp.push_back(Udp(500));
         OpenWindow();
         TypeKey(VK_TAB);
         ASSERT_EQ(app.toolbarWindow, GetFocus());
