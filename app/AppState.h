@@ -6,7 +6,9 @@
 #include "app/ConnectionListView.h"
 #include "app/ConnectionTable.h"
 #include "app/DisplayScale.h"
+#include "app/ListFilter.h"
 #include "proc/ProcessInspector.h"
+#include "proc/ServiceNames.h"
 
 // Caption of the main window and the About box, and title of every message box.
 extern const char kAppTitle[];
@@ -21,6 +23,8 @@ struct AppState {
     HWND mainWindow;
     HWND listWindow;
     HWND toolbarWindow;
+    HWND filterWindow;      // the filter field, an edit at the right end of the toolbar row
+    HWND filterLabel;
     HMENU contextMenu;
     HIMAGELIST rowImages;
     HIMAGELIST toolbarImages;
@@ -34,6 +38,8 @@ struct AppState {
     ProcessInspector processes;
     ConnectionListView connectionList;
     ConnectionTable connections{0, 0};
+    ServiceNames services;      // read once a refresh: the services each process hosts
+    ListFilter filter;          // the filter field's words, which every refresh applies to its rows
 };
 
 extern AppState app;

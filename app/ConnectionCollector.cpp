@@ -49,19 +49,23 @@ void ConnectionCollector::OnUdpEntry(const TableEntry& entry)
     AddConnectionRow(entry.processId, &record);
 }
 
-// Completes the record with its owner, appends it to the snapshot and inserts its row.
+// Completes the record with its owner, appends it to the snapshot and inserts its row where the filter shows it.
 void ConnectionCollector::AddConnectionRow(DWORD processId, ConnectionRecord* record)
 {
-    int image = -1;
     record->processId = processId;
     record->processName[0] = '\0';
-    if (processId != 0xFFFFFFFF) {
-        const Owner& owner = LookUpOwner(processId);
-        lstrcpynA(record->processName, owner.name, MAX_PATH);
-        image = owner.image;
-    }
-    int index = app.connections.Append(*record);
-    app.connectionList.InsertItem(nullptr, -1, image, index);
+    if (processId != 0xFFFFFFFF)
+        lstrcpynA(record->processName, LookUpOwner(processId).name, MAX_PATH);
+    ListRow(app.connections.Append(*record));
+}
+
+void ConnectionCollector::ListRow(int index)
+{
+    const ConnectionRecord& record = app.connections.records[index];
+    if (!app.filter.Selects(record, app.services.Of(record.processId)))
+        return;
+    auto owner = owners.find(record.processId);
+    app.connectionList.InsertItem(nullptr, -1, owner != owners.end() ? owner->second.image : -1, index);
 }
 
 void ConnectionCollector::ForgetOwners()

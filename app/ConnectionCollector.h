@@ -26,6 +26,8 @@ public:
     void OnTcpEntry(const TableEntry& entry) override;
     void OnUdpEntry(const TableEntry& entry) override;
     void AddConnectionRow(DWORD processId, ConnectionRecord* record);
+    // Inserts the row of the snapshot's record at the index, with its owner's image, where the filter shows it.
+    void ListRow(int index);
     // Forgets the owners and executables of the previous refresh, whose row images are gone.
     void ForgetOwners();
     const Owner& LookUpOwner(DWORD processId);

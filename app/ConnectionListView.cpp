@@ -35,7 +35,8 @@ struct ModifierKey {
 };
 const ModifierKey kModifierKeys[] = {{VK_CONTROL, kCtrl}, {VK_SHIFT, kShift}, {VK_MENU, kAlt}};
 
-// The list's keys and the window's commands they run: F5 refreshes, Ctrl+C copies the current row as Copy line does.
+// The list's keys and the window's commands they run: F5 refreshes, Ctrl+C copies the current row as Copy line does,
+// Ctrl+F gives the filter field the keyboard.
 struct KeyCommand {
     int key;
     int modifiers;
@@ -44,6 +45,7 @@ struct KeyCommand {
 const KeyCommand kKeyCommands[] = {
     {VK_F5, kNoModifier, CMD_REFRESH},
     {'C', kCtrl, CMD_COPY_LINE},
+    {'F', kCtrl, CMD_FIND},
 };
 
 // The modifier keys held down as the key that is being handled went down.

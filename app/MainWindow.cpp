@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/AppState.h"
 #include "app/Commands.h"
+#include "app/RefreshCycle.h"
 #include "res/resource.h"
 #include <windowsx.h>
 #include <algorithm>
@@ -45,14 +46,31 @@ struct ToolbarPlace {
 };
 const ToolbarPlace kToolbarPlace = {4, 4, 56};
 const int kListGap = 2;
-const int kSmallestWindowHeight = 200;
-// The width at the right end of the toolbar row kept for the controls beside the buttons, which the smallest window
-// holds as it holds every button.
-const int kToolbarRowReserve = 0;
+const SIZE kSmallestWindow = {540, 200};
 const int kRowPictureSize = 16;
+// The filter field's width where the row has room, the least it shrinks to, the gap before its label and between
+// the label and it, the margin that it leaves at the window's right edge, and the room that the field's frame and
+// inner margins add to one line of text.
+const int kFilterWidth = 180;
+const int kFilterMinWidth = 80;
+const int kFilterGap = 6;
+const int kFilterMargin = 8;
+const int kFilterFrame = 6;
+// The filter field's text while a word of it is malformed.
+const COLORREF kMalformedColor = RGB(192, 0, 0);
+// Room for the filter field's text, in UTF-8.
+const int kFilterTextSize = 1024;
+
+// The keys that the filter field takes from the dialog manager: each gives the list the keyboard, Escape emptying
+// the field first.
+struct FilterKey {
+    WPARAM key;
+    bool empties;
+};
+const FilterKey kFilterKeys[] = {{VK_ESCAPE, true}, {VK_RETURN, false}};
 
 // The controls that Tab and Shift+Tab move through, in Tab's order.
-const int kTabOrder[] = {IDC_CONNECTION_LIST, IDC_TOOLBAR};
+const int kTabOrder[] = {IDC_CONNECTION_LIST, IDC_TOOLBAR, IDC_FILTER_EDIT};
 
 // Sent to the main window once its first refresh is done: widen the window to its columns.
 const UINT kFitToColumnsMessage = WM_APP + 1;
@@ -161,6 +179,117 @@ const UINT kTableNotices[kEndpointTableCount][kNotedConditionCount] = {
     {IDS_UDP_INCOMPLETE, IDS_UDP_OWNERS_MISSING},
     {IDS_UDP6_INCOMPLETE, IDS_UDP6_OWNERS_MISSING},
 };
+
+// The filter field's key, or null for a key it leaves to the edit control.
+const FilterKey* FindFilterKey(WPARAM key)
+{
+    for (const FilterKey& filterKey : kFilterKeys) {
+        if (filterKey.key == key)
+            return &filterKey;
+    }
+    return nullptr;
+}
+
+WNDPROC editProc;
+
+// The filter field's window procedure over the edit control's: it asks the dialog manager for Escape and Enter,
+// which would otherwise go to the dialog, and answers them; their characters are not typed.
+LRESULT CALLBACK FilterFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const FilterKey* filterKey = FindFilterKey(wParam);
+    switch (message) {
+    case WM_GETDLGCODE:
+        return CallWindowProcA(editProc, field, message, wParam, lParam) | (filterKey ? DLGC_WANTMESSAGE : 0);
+    case WM_CHAR:
+        if (filterKey)
+            return 0;
+        break;
+    case WM_KEYDOWN:
+        if (filterKey) {
+            if (filterKey->empties)
+                SetWindowTextA(field, "");
+            SendMessageA(app.mainWindow, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(app.listWindow), TRUE);
+            return 0;
+        }
+        break;
+    }
+    return CallWindowProcA(editProc, field, message, wParam, lParam);
+}
+
+// The size of a control's text in its font; with a null text, the height of a line.
+SIZE TextSize(HWND control, const char* text)
+{
+    HDC dc = GetDC(control);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, text ? text : "", text ? lstrlenA(text) : 0, &size);
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    size.cy = metrics.tmHeight;
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return size;
+}
+
+// The filter label's size in its font.
+SIZE FilterLabelSize(HWND label)
+{
+    char text[64];
+    GetWindowTextA(label, text, sizeof(text));
+    return TextSize(label, text);
+}
+
+// The toolbar's place in the window's client area.
+RECT ToolbarRect(HWND window, HWND toolbar)
+{
+    RECT rect = {};
+    GetWindowRect(toolbar, &rect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// Where the toolbar's last button ends in the window's client area; the toolbar's left edge while it has none.
+int ButtonsRight(HWND window, HWND toolbar)
+{
+    RECT lastButton = {};
+    SendMessageA(toolbar, TB_GETITEMRECT, kToolbarButtonCount - 1, reinterpret_cast<LPARAM>(&lastButton));
+    return ToolbarRect(window, toolbar).left + lastButton.right;
+}
+
+// The room that the filter's label, the gaps around it and the margin take beside the field.
+int FilterFrameWidth(HWND label)
+{
+    return FilterLabelSize(label).cx + app.display.Scale(2 * kFilterGap + kFilterMargin);
+}
+
+// Puts the filter field and its label at the right end of the toolbar row, over the toolbar, centred on its buttons;
+// the field is one line of text tall at the window's DPI, and as wide as the design where the buttons leave room.
+void PlaceFilter()
+{
+    const DisplayScale& display = app.display;
+    RECT client = {};
+    GetClientRect(app.mainWindow, &client);
+    const RECT toolbar = ToolbarRect(app.mainWindow, app.toolbarWindow);
+    const int middle = toolbar.top + HIWORD(SendMessageA(app.toolbarWindow, TB_GETBUTTONSIZE, 0, 0)) / 2;
+    const int height = TextSize(app.filterWindow, nullptr).cy + display.Scale(kFilterFrame);
+    const int room = client.right - ButtonsRight(app.mainWindow, app.toolbarWindow) - FilterFrameWidth(app.filterLabel);
+    const int width = std::max(display.Scale(kFilterMinWidth), std::min(display.Scale(kFilterWidth), room));
+    const int right = client.right - display.Scale(kFilterMargin);
+    const SIZE label = FilterLabelSize(app.filterLabel);
+    MoveWindow(app.filterWindow, right - width, middle - height / 2, width, height, TRUE);
+    MoveWindow(app.filterLabel, right - width - display.Scale(kFilterGap) - label.cx, middle - label.cy / 2, label.cx,
+               label.cy, TRUE);
+}
+
+// Takes over the filter field's keys and puts it at its place; ArrangeTabOrder puts it above the toolbar, which it
+// overlaps.
+void InitFilter()
+{
+    editProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(app.filterWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FilterFieldProc)));
+    app.filter.Read("");
+    PlaceFilter();
+}
 
 // The row pictures at the window's DPI, an empty list of its small-icon size. Each icon is taken with its mask, so
 // that the corners of one without an alpha channel show the list's background.
@@ -460,6 +589,7 @@ INT_PTR OnSize(HWND hwnd)
     ScreenToClient(app.mainWindow, reinterpret_cast<POINT*>(&list.right));
     MoveWindow(app.listWindow, list.left, list.top, list.right - list.left, list.bottom - list.top, TRUE);
     PlaceToolbar();
+    PlaceFilter();
     return TRUE;
 }
 
@@ -475,21 +605,61 @@ INT_PTR OnContextMenu(HWND source, LPARAM position)
     return TRUE;
 }
 
-// The smallest window holds every toolbar button whole and the room kept beside them: the buttons' extent from the
-// toolbar's own measure, with the toolbar's place and the window's frame.
+// The smallest window: the design's, and at least wide enough for every toolbar button beside the filter field where
+// the screen's work area is that wide (at a large scale on a small screen it may not be).
 INT_PTR OnGetMinMaxInfo(HWND hwnd, MINMAXINFO* limits)
 {
-    const int buttons = static_cast<int>(SendMessageA(app.toolbarWindow, TB_BUTTONCOUNT, 0, 0));
-    RECT last = {};
-    SendMessageA(app.toolbarWindow, TB_GETITEMRECT, buttons - 1, reinterpret_cast<LPARAM>(&last));
+    limits->ptMinTrackSize.x = app.display.Scale(kSmallestWindow.cx);
+    limits->ptMinTrackSize.y = app.display.Scale(kSmallestWindow.cy);
+    HWND toolbar = GetDlgItem(hwnd, IDC_TOOLBAR);
+    if (!toolbar || !SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0))
+        return TRUE;
     RECT window = {};
-    GetWindowRect(hwnd, &window);
     RECT client = {};
+    GetWindowRect(hwnd, &window);
     GetClientRect(hwnd, &client);
     const int frame = (window.right - window.left) - client.right;
-    limits->ptMinTrackSize.x = frame + app.display.Scale(kToolbarPlace.left + kToolbarRowReserve) + last.right;
-    limits->ptMinTrackSize.y = app.display.Scale(kSmallestWindowHeight);
+    const int needed = ButtonsRight(hwnd, toolbar) + FilterFrameWidth(GetDlgItem(hwnd, IDC_FILTER_LABEL))
+                     + app.display.Scale(kFilterMinWidth) + frame;
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    const int workArea = monitor.rcWork.right - monitor.rcWork.left;
+    const int fitting = workArea > 0 ? std::min(needed, workArea) : needed;
+    limits->ptMinTrackSize.x = std::max<LONG>(limits->ptMinTrackSize.x, fitting);
     return TRUE;
+}
+
+// Lists the rows that the filter field's words select, and draws its text red while a word is malformed.
+INT_PTR OnFilterChange()
+{
+    wchar_t text[kFilterTextSize];
+    GetWindowTextW(app.filterWindow, text, kFilterTextSize);
+    char utf8[kFilterTextSize * 3];
+    if (!WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof(utf8), nullptr, nullptr))
+        utf8[0] = '\0';
+    app.filter.Read(utf8);
+    InvalidateRect(app.filterWindow, nullptr, TRUE);
+    FilterConnections();
+    return TRUE;
+}
+
+// The filter field's edits re-list the rows; every other notice runs its command.
+INT_PTR OnCommand(HWND hwnd, WPARAM wParam)
+{
+    if (LOWORD(wParam) == IDC_FILTER_EDIT)
+        return HIWORD(wParam) == EN_CHANGE ? OnFilterChange() : TRUE;
+    return ExecuteCommand(hwnd, LOWORD(wParam));
+}
+
+// The filter field's colours: its text red while a word of it is malformed, else the system's.
+INT_PTR OnControlColor(HDC dc, HWND control)
+{
+    if (control != app.filterWindow || !app.filter.malformed)
+        return FALSE;
+    SetTextColor(dc, kMalformedColor);
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
 }
 
 // The list's distances from the edges of the window's client area: left, top, right and bottom.
@@ -520,7 +690,7 @@ void RescaleFont(int previousDpi)
     font.lfWidth = app.display.Rescale(font.lfWidth, previousDpi);
     HFONT previous = app.scaledFont;
     app.scaledFont = CreateFontIndirectA(&font);
-    for (HWND control : {app.listWindow, app.toolbarWindow})
+    for (HWND control : {app.listWindow, app.toolbarWindow, app.filterWindow, app.filterLabel})
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(app.scaledFont), TRUE);
     if (previous)
         DeleteObject(previous);
@@ -567,6 +737,7 @@ INT_PTR OnDpiChanged(HWND hwnd, WPARAM dpi, const RECT* suggested)
     PlaceToolbar();
     PlaceList({display.Rescale(insets.left, previousDpi), ListTop(), display.Rescale(insets.right, previousDpi),
                display.Rescale(insets.bottom, previousDpi)});
+    PlaceFilter();
     return TRUE;
 }
 }
@@ -575,11 +746,12 @@ INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 {
     switch (message) {
     case WM_INITDIALOG:    return OnInitDialog(hwnd);
-    case WM_COMMAND:       return ExecuteCommand(hwnd, LOWORD(wParam));
+    case WM_COMMAND:       return OnCommand(hwnd, wParam);
     case WM_NOTIFY:        return OnNotify(wParam, reinterpret_cast<NMHDR*>(lParam));
     case WM_SIZE:          return OnSize(hwnd);
     case WM_CONTEXTMENU:   return OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
     case WM_GETMINMAXINFO: return OnGetMinMaxInfo(hwnd, reinterpret_cast<MINMAXINFO*>(lParam));
+    case WM_CTLCOLOREDIT:  return OnControlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_DPICHANGED:    return OnDpiChanged(hwnd, wParam, reinterpret_cast<const RECT*>(lParam));
     case kFitToColumnsMessage: return OnFitToColumns(hwnd);
     case WM_CLOSE:         EndDialog(hwnd, lParam); return TRUE;
@@ -594,10 +766,13 @@ void InitMainWindow(HWND hwnd)
     app.mainWindow = hwnd;
     app.listWindow = GetDlgItem(hwnd, IDC_CONNECTION_LIST);
     app.toolbarWindow = GetDlgItem(hwnd, IDC_TOOLBAR);
+    app.filterWindow = GetDlgItem(hwnd, IDC_FILTER_EDIT);
+    app.filterLabel = GetDlgItem(hwnd, IDC_FILTER_LABEL);
     app.display.dpi = app.display.DpiOf(hwnd);
     UpdateCaption();
     InitConnectionList();
     InitToolbar();
+    InitFilter();
     ArrangeTabOrder();
     GetWindowRect(app.mainWindow, &app.lastWindowRect);
 }
@@ -621,12 +796,17 @@ void UpdateRowCommandStates()
     EnableCommand(CMD_CLOSE_CONNECTION, record && IsClosable(*record));
 }
 
-// "Quorl 1.00  --  author  --  web address", with a notice after the title for each table incomplete or read without
-// its owners.
+// "Quorl 1.00  --  author  --  web address", with notices after the title: while the filter field holds a word, how
+// many rows it shows of the snapshot's; each table incomplete or read without its owners.
 void UpdateCaption()
 {
     char caption[512];
     lstrcpynA(caption, kAppTitle, sizeof(caption));
+    if (app.filter.Active()) {
+        lstrcatA(caption, kCaptionSeparator);
+        wsprintfA(caption + lstrlenA(caption), LoadResourceText(IDS_FILTER_COUNT, nullptr, 0),
+                  app.connectionList.GetItemCount(), app.connections.count);
+    }
     for (int table = 0; table < kEndpointTableCount; ++table) {
         for (int condition = 0; condition < kNotedConditionCount; ++condition) {
             const ReadCondition& noted = kNotedConditions[condition];

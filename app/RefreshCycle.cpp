@@ -39,6 +39,8 @@ RememberedRow BeginRefresh()
     app.collector.ForgetOwners();
     app.connectionList.DeleteAllItems();
     app.processes.RefreshProcessList();
+    app.services.Read();
+    ConnectionFormat::services = &app.services;
     if (app.rowImages)
         ImageList_Remove(app.rowImages, -1);
     return remembered;
@@ -55,6 +57,19 @@ void CollectConnections()
         app.tablesRead[table] = app.*kShown[read.protocol] ? (app.collector.*read.enumerate)() : 0;
     }
     app.processes.EndLookups();
+}
+
+void FilterConnections()
+{
+    app.refreshing = 1;
+    const RememberedRow remembered = CurrentEndpoint();
+    SendMessageA(app.listWindow, WM_SETREDRAW, FALSE, 0);
+    app.connectionList.DeleteAllItems();
+    for (int index = 0; index < app.connections.count; ++index)
+        app.collector.ListRow(index);
+    SortConnections();
+    ReselectConnection(remembered);
+    EndRefresh();
 }
 
 void SortConnections()

@@ -14,9 +14,13 @@ struct RememberedRow {
 
 // The steps of RefreshConnections in their order, each callable alone so that it can be timed on its own.
 RememberedRow BeginRefresh();                // remembers the current row's endpoint, empties snapshot, owners, rows,
-                                             // images
+                                             // images; reads the services
 void CollectConnections();                   // the owner tables, else the plain ones, for TCP and UDP of both
                                              // families
 void SortConnections();
 void ReselectConnection(const RememberedRow& remembered);
 void EndRefresh();
+
+// Lists again the rows of the snapshot that the filter selects, without reading the tables; the current row stays
+// current where it still matches.
+void FilterConnections();

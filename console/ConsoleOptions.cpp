@@ -73,12 +73,13 @@ bool ConsoleOptions::Reads(const EndpointTable& table) const
     return protocol && family;
 }
 
-bool ConsoleOptions::Lists(const ConnectionRecord& row, const std::wstring& owner) const
+bool ConsoleOptions::Lists(const ConnectionRecord& row, const std::wstring& owner,
+                           const std::vector<std::wstring>* services) const
 {
     if (filters.empty())
         return true;
-    for (const ConsoleFilter& filter : filters) {
-        if (filter.Selects(row, owner))
+    for (const RowFilter& filter : filters) {
+        if (filter.Selects(row, owner, services))
             return true;
     }
     return false;
@@ -101,7 +102,7 @@ int ConsoleOptions::ReadOption(int count, const char* const* arguments, int& at)
 
 int ConsoleOptions::ReadFilter(const char* argument)
 {
-    ConsoleFilter filter;
+    RowFilter filter;
     const UINT failure = filter.Read(argument);
     if (failure)
         return Fail(failure, argument);

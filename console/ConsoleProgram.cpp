@@ -27,7 +27,7 @@ std::vector<const ConnectionRecord*> ListedRows(const ConsoleSnapshot& snapshot,
 {
     std::vector<const ConnectionRecord*> rows;
     for (const ConnectionRecord& record : snapshot.records) {
-        if (options.Lists(record, snapshot.WholeName(record.processId)))
+        if (options.Lists(record, snapshot.WholeName(record.processId), snapshot.services.Of(record.processId)))
             rows.push_back(&record);
     }
     SortRows(rows, kFirstSortColumn, 0);

@@ -1,6 +1,7 @@
 // The main-window fixture: start-up once per suite, fake table and process functions, and readers of the controls.
 #include "MainWindowFixture.h"
 #include "AddressPairs.h"
+#include "FakeServiceManager.h"
 #include "app/Lifetime.h"
 #include "app/MainWindow.h"
 #include "res/resource.h"
@@ -277,6 +278,7 @@ void InstallFakes()
     app.processes.createToolhelp32SnapshotFn = FakeProcessList;
     app.processes.process32FirstFn = FirstProcessName;
     app.processes.process32NextFn = NextProcessName;
+    InstallFakeServiceManager(app.services);
 }
 
 // Puts the list wrapper and the snapshot back to how start-up leaves them.
@@ -303,6 +305,7 @@ void MainWindowTest::TearDownTestSuite()
 void MainWindowTest::SetUp()
 {
     fakeSystem = FakeSystem();
+    fakeServices = FakeServiceManager();
     fakeSystem.processIds = {0, 4, GetCurrentProcessId()};
     app.showTcp = 1;
     app.showUdp = 1;
@@ -353,7 +356,12 @@ void MainWindowTest::UnbindOwnerFunctions()
 
 void MainWindowTest::PressKey(WORD key, const std::vector<BYTE>& held, UINT down)
 {
-    SetFocus(app.listWindow);
+    PressKeyIn(app.listWindow, key, held, down);
+}
+
+void MainWindowTest::PressKeyIn(HWND control, WORD key, const std::vector<BYTE>& held, UINT down)
+{
+    SetFocus(control);
     TypeKey(key, held, down);
 }
 

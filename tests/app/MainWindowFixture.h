@@ -107,6 +107,8 @@ protected:
     // Focuses the list and presses a key there with the modifier keys held (VK_CONTROL, VK_SHIFT), as the user would,
     // then lets the dialog handle it; a system key (F10) arrives as WM_SYSKEYDOWN.
     void PressKey(WORD key, const std::vector<BYTE>& held = {}, UINT down = WM_KEYDOWN);
+    // Focuses a control and presses a key there as PressKey does.
+    void PressKeyIn(HWND control, WORD key, const std::vector<BYTE>& held = {}, UINT down = WM_KEYDOWN);
     // The same where the keyboard is now.
     void TypeKey(WORD key, const std::vector<BYTE>& held = {}, UINT down = WM_KEYDOWN);
     // Clicks a column's header with the left mouse button, then lets posted work run.

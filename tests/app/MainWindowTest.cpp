@@ -79,17 +79,17 @@ TEST_F(MainWindowTest, CaptionNamesTheProgramTheAuthorAndTheWebAddress)
     EXPECT_EQ(std::string("Quorl 1.00  --  ") + QUORL_AUTHOR + "  --  " + QUORL_WEB_ADDRESS, caption);
 }
 
-TEST_F(MainWindowTest, ListHasEightColumnsTitledFromTheStringTableWithTheirWidths)
+TEST_F(MainWindowTest, ListHasNineColumnsTitledFromTheStringTableWithTheirWidths)
 {
     struct Column { const char* title; int width; };
     static const Column kColumns[] = {
         {"Process Name", 200}, {"Type", 50}, {"Local IP", 100}, {"Local Port", 80},
-        {"Remote IP", 100},    {"Remote Port", 88}, {"PID", 60}, {"State", 90},
+        {"Remote IP", 100},    {"Remote Port", 88}, {"PID", 60}, {"State", 90}, {"Services", 160},
     };
     OpenWindow();
     HWND header = reinterpret_cast<HWND>(SendMessageA(app.listWindow, LVM_GETHEADER, 0, 0));
-    EXPECT_EQ(8, SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
-    for (int index = 0; index < 8; ++index) {
+    EXPECT_EQ(9, SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
+    for (int index = 0; index < 9; ++index) {
         char title[64] = "";
         LVCOLUMNA column = {};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
@@ -346,20 +346,18 @@ TEST_F(MainWindowTest, TheWindowOpensWideEnoughForEveryColumnWithinTheWorkArea)
     EXPECT_LT(windowWidths[0], windowWidths[1]) << "the long addresses' window is no wider";
 }
 
-// The smallest width is the frame's, the toolbar's place and its buttons' extent as the toolbar measures it.
-TEST_F(MainWindowTest, TheWindowCannotBeMadeNarrowerThanItsToolbarsButtonsNorLowerThan200)
+// The toolbar's buttons beside the filter field need more than 540 pixels; the field test checks that they fit.
+TEST_F(MainWindowTest, WindowCannotBeMadeSmallerThan540By200NorThanItsToolbarRowNeeds)
 {
     OpenWindow();
-    RECT client = {};
-    GetClientRect(window, &client);
-    const int frame = WindowSize(window).cx - client.right;
     const int buttons = static_cast<int>(SendMessageA(app.toolbarWindow, TB_BUTTONCOUNT, 0, 0));
     RECT about = {};
     ASSERT_TRUE(SendMessageA(app.toolbarWindow, TB_GETITEMRECT, buttons - 1, reinterpret_cast<LPARAM>(&about)));
     MINMAXINFO limits = {};
     limits.ptMaxTrackSize = {1234, 987};
     SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-    EXPECT_EQ(frame + 4 + about.right, limits.ptMinTrackSize.x);
+    EXPECT_GE(limits.ptMinTrackSize.x, 540);
+    EXPECT_LE(limits.ptMinTrackSize.x, WindowSize(window).cx) << "the window opens at least as wide";
     EXPECT_EQ(200, limits.ptMinTrackSize.y);
     EXPECT_EQ(1234, limits.ptMaxTrackSize.x) << "the other limits stay as they were";
     EXPECT_EQ(987, limits.ptMaxTrackSize.y);

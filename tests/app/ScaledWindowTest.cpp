@@ -17,14 +17,14 @@ struct ScaledFigures {
     int picture;         // the toolbar's pictures
     int rowPicture;      // the rows' pictures: the small-icon size
     RECT toolbar;        // left, top and bottom in the window's client area; right: the window's right edge
-    int smallestHeight;  // of the smallest window; its width holds the toolbar's buttons
+    SIZE smallest;       // the smallest window of the design, which the toolbar row may widen
     COLORREF rowColour;  // IdleChild's icon holds a square of its own colour at each of these sizes
 };
 const ScaledFigures kFigures[] = {
-    {96, {200, 50, 100, 80, 100, 88, 60, 90}, 32, 16, {4, 4, 0, 60}, 200, RGB(255, 0, 0)},
-    {120, {250, 63, 125, 100, 125, 110, 75, 113}, 40, 20, {5, 5, 0, 75}, 250, RGB(0, 160, 0)},
-    {144, {300, 75, 150, 120, 150, 132, 90, 135}, 48, 24, {6, 6, 0, 90}, 300, RGB(0, 0, 255)},
-    {192, {400, 100, 200, 160, 200, 176, 120, 180}, 64, 32, {8, 8, 0, 120}, 400, RGB(255, 200, 0)},
+    {96, {200, 50, 100, 80, 100, 88, 60, 90}, 32, 16, {4, 4, 0, 60}, {540, 200}, RGB(255, 0, 0)},
+    {120, {250, 63, 125, 100, 125, 110, 75, 113}, 40, 20, {5, 5, 0, 75}, {675, 250}, RGB(0, 160, 0)},
+    {144, {300, 75, 150, 120, 150, 132, 90, 135}, 48, 24, {6, 6, 0, 90}, {810, 300}, RGB(0, 0, 255)},
+    {192, {400, 100, 200, 160, 200, 176, 120, 180}, 64, 32, {8, 8, 0, 120}, {1080, 400}, RGB(255, 200, 0)},
 };
 
 const ScaledFigures* FiguresAt(int dpi)
@@ -211,13 +211,14 @@ protected:
         const int side = figures.rowPicture;
         ASSERT_EQ(static_cast<size_t>(side * side), picture.size());
         EXPECT_EQ(figures.rowColour, picture[(side / 2) * side + side / 2]) << "the middle of the row's picture";
+        MINMAXINFO limits = {};
+        SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+        EXPECT_GE(limits.ptMinTrackSize.x, figures.smallest.cx) << "and wide enough for the toolbar row";
+        EXPECT_EQ(figures.smallest.cy, limits.ptMinTrackSize.y);
         RECT frame = {};
         GetWindowRect(window, &frame);
         SetWindowPos(window, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
         Pump();
-        RECT smallest = {};
-        GetWindowRect(window, &smallest);
-        EXPECT_EQ(figures.smallestHeight, smallest.bottom - smallest.top);
         {
             SCOPED_TRACE("the smallest window");
             ExpectWholeButtons(figures.picture);

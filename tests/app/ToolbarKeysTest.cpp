@@ -1,5 +1,5 @@
-// The toolbar from the keyboard: Tab and Shift+Tab between it and the list, the arrows among its buttons, Space and
-// Enter on the hot one; and its check buttons showing their flags whatever sent the command.
+// The toolbar from the keyboard: Tab and Shift+Tab among it, the list and the filter field, the arrows among its
+// buttons, Space and Enter on the hot one; and its check buttons showing their flags whatever sent the command.
 #include "MainWindowFixture.h"
 #include "res/resource.h"
 
@@ -40,28 +40,28 @@ protected:
     }
 };
 
-TEST_F(ToolbarKeysTest, TabAndShiftTabMoveTheKeyboardBetweenTheListAndTheToolbarWhichShowsAHotButton)
+// Tab goes from the list to the toolbar, to the filter field and back to the list; Shift+Tab the other way.
+TEST_F(ToolbarKeysTest, TabAndShiftTabMoveTheKeyboardAmongTheListTheToolbarAndTheFilterAndTheToolbarShowsAHotButton)
 {
+    enum Place { kList, kToolbar, kFilter };
     struct Step {
         const char* keys;
-        WORD key;
         std::vector<BYTE> held;
-        bool toolbar;   // where the keyboard is afterwards: the toolbar, else the list
+        Place place;   // where the keyboard is afterwards
     };
     const Step kSteps[] = {
-        {"Tab", VK_TAB, {}, true},
-        {"Tab", VK_TAB, {}, false},
-        {"Shift+Tab", VK_TAB, {VK_SHIFT}, true},
-        {"Shift+Tab", VK_TAB, {VK_SHIFT}, false},
+        {"Tab", {}, kToolbar},         {"Tab", {}, kFilter},          {"Tab", {}, kList},
+        {"Shift+Tab", {VK_SHIFT}, kFilter}, {"Shift+Tab", {VK_SHIFT}, kToolbar}, {"Shift+Tab", {VK_SHIFT}, kList},
     };
     fakeSystem.ownerUdp = {Udp(500)};
     OpenWindow();
+    const HWND places[] = {app.listWindow, app.toolbarWindow, app.filterWindow};
     ASSERT_EQ(app.listWindow, GetFocus());
     for (const Step& step : kSteps) {
-        SCOPED_TRACE(step.keys);
-        TypeKey(step.key, step.held);
-        EXPECT_EQ(step.toolbar ? app.toolbarWindow : app.listWindow, GetFocus());
-        EXPECT_EQ(step.toolbar ? CMD_REFRESH : 0, HotCommand()) << "the hot button";
+        SCOPED_TRACE(testing::Message() << step.keys << " to place " << step.place);
+        TypeKey(VK_TAB, step.held);
+        EXPECT_EQ(places[step.place], GetFocus());
+        EXPECT_EQ(step.place == kToolbar ? CMD_REFRESH : 0, HotCommand()) << "the hot button";
     }
 }
 

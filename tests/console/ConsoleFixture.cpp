@@ -1,6 +1,7 @@
 // ConsoleFixture: fake IP Helper tables bound after the program's start, and its output and errors in files.
 #include "console/ConsoleFixture.h"
 #include "ConsoleRun.h"
+#include "FakeServiceManager.h"
 #include <cstring>
 
 DWORD Octets(BYTE a, BYTE b, BYTE c, BYTE d)
@@ -21,6 +22,7 @@ int ConsoleFixture::FakedProgram::Start()
 {
     int started = ConsoleProgram::Start();
     BindFakes(&snapshot, setup.tables, setup.bindings);
+    InstallFakeServiceManager(snapshot.services);
     if (!setup.ipHelperLoaded) {
         FreeLibrary(snapshot.ipHlpApi);
         snapshot.ipHlpApi = nullptr;
@@ -39,6 +41,7 @@ DWORD WINAPI ConsoleFixture::Utf8ModulePath(HANDLE, HMODULE, LPWSTR path, DWORD 
 void ConsoleFixture::SetUp()
 {
     FakePsapiFixture::SetUp();
+    fakeServices = FakeServiceManager();
     fake.processIds = {0, 4, self};
     inspector.getModuleFileNameExWFn = Utf8ModulePath;
 }

@@ -85,6 +85,34 @@ void QuorlSession::TypeKeys(std::initializer_list<WORD> keys) const
     SendInput(static_cast<UINT>(strokes.size()), strokes.data(), sizeof(INPUT));
 }
 
+void QuorlSession::TypeText(const std::string& text) const
+{
+    std::vector<INPUT> strokes;
+    for (char character : text) {
+        for (DWORD flags : {KEYEVENTF_UNICODE, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP}) {
+            INPUT stroke = {};
+            stroke.type = INPUT_KEYBOARD;
+            stroke.ki.wScan = static_cast<WORD>(static_cast<unsigned char>(character));
+            stroke.ki.dwFlags = flags;
+            strokes.push_back(stroke);
+        }
+    }
+    SetForegroundWindow(window);
+    SendInput(static_cast<UINT>(strokes.size()), strokes.data(), sizeof(INPUT));
+}
+
+std::string QuorlSession::WaitForCaption(const std::function<bool(const std::string&)>& holds) const
+{
+    char caption[512] = "";
+    for (DWORD waited = 0; waited <= kReplyTimeout; waited += kPollInterval) {
+        GetWindowTextA(window, caption, sizeof(caption));
+        if (holds(caption))
+            break;
+        Sleep(kPollInterval);
+    }
+    return caption;
+}
+
 int QuorlSession::SelectedRow() const
 {
     const WPARAM fromTop = static_cast<WPARAM>(-1);

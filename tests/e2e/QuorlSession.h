@@ -22,6 +22,10 @@ protected:
     // Types the keys as the keyboard does, to whichever window of Quorl has the keyboard: each pressed in order, then
     // released in reverse, so that a modifier holds for the keys after it.
     void TypeKeys(std::initializer_list<WORD> keys) const;
+    // Types the text's characters as the keyboard gives characters it has no key for, one after another.
+    void TypeText(const std::string& text) const;
+    // The main window's caption once the predicate holds for it, or as it stands after ten seconds.
+    std::string WaitForCaption(const std::function<bool(const std::string&)>& holds) const;
     // The list's selected row, or -1.
     int SelectedRow() const;
     // Copies every row and reads the clipboard back into the listing; a fatal failure when it does not change.

@@ -2,6 +2,8 @@
 // "listen PORT..." a server's listeners and "udp PORT..." a program's UDP endpoints, each in IPv4 and IPv6, and
 // "connect ADDRESS PORT..." a client's connections, over IPv6 where the address is ::1. It writes "ready" once its
 // sockets are open, then holds them for an hour or until it is ended.
+// "service NAME" before these runs it as the Windows service of that name, which holds its sockets until the service
+// manager stops it.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -136,10 +138,11 @@ bool OpenAll(const Role& role, int count, char** arguments, SOCKET* sockets, int
     }
     return count > first;
 }
-}
 
-// Exit codes: 0 held to the end, 1 a socket did not open, 2 a bad command line or no Winsock.
-int main(int argc, char** argv)
+// Opens the role's sockets for the arguments after the role's name and holds them until the event is set, or for an
+// hour; says "ready" once they are open. Exit codes: 0 held to the end, 1 a socket did not open, 2 a bad command line
+// or no Winsock.
+int Serve(int argc, char** argv, HANDLE stop)
 {
     const Role* role = argc > 2 ? RoleNamed(argv[1]) : nullptr;
     WSADATA data;
@@ -150,10 +153,54 @@ int main(int argc, char** argv)
     const bool ready = OpenAll(*role, argc - 2, argv + 2, sockets, opened);
     if (ready) {
         Report("ready\n");
-        Sleep(kHoldTime);
+        WaitForSingleObject(stop, kHoldTime);
     }
     while (opened > 0)
         closesocket(sockets[--opened]);
     WSACleanup();
     return ready ? 0 : 1;
+}
+
+// The service's command line after "service NAME", its status and the event its stop request sets.
+int serviceArgc;
+char** serviceArgv;
+SERVICE_STATUS_HANDLE serviceStatus;
+HANDLE serviceStop;
+
+void ReportService(DWORD state, DWORD exitCode)
+{
+    SERVICE_STATUS status = {};
+    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status.dwCurrentState = state;
+    status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
+    status.dwWin32ExitCode = exitCode ? ERROR_SERVICE_SPECIFIC_ERROR : NO_ERROR;
+    status.dwServiceSpecificExitCode = exitCode;
+    SetServiceStatus(serviceStatus, &status);
+}
+
+DWORD WINAPI OnServiceControl(DWORD control, DWORD, void*, void*)
+{
+    if (control == SERVICE_CONTROL_STOP)
+        SetEvent(serviceStop);
+    return NO_ERROR;
+}
+
+void WINAPI ServiceMain(DWORD, char** names)
+{
+    serviceStatus = RegisterServiceCtrlHandlerExA(names[0], OnServiceControl, nullptr);
+    serviceStop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ReportService(SERVICE_RUNNING, 0);
+    ReportService(SERVICE_STOPPED, static_cast<DWORD>(Serve(serviceArgc, serviceArgv, serviceStop)));
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 3 && std::strcmp(argv[1], "service") == 0) {
+        serviceArgc = argc - 2;
+        serviceArgv = argv + 2;
+        SERVICE_TABLE_ENTRYA services[] = {{argv[2], ServiceMain}, {nullptr, nullptr}};
+        return StartServiceCtrlDispatcherA(services) ? 0 : 1;
+    }
+    return Serve(argc, argv, GetCurrentProcess());
 }
