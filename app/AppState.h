@@ -26,7 +26,6 @@ struct AppState {
     HWND filterWindow;      // the filter field, an edit at the right end of the toolbar row
     HWND filterLabel;
     HMENU contextMenu;
-    HICON largeIcon;
     HIMAGELIST rowImages;
     HIMAGELIST toolbarImages;
     RECT lastWindowRect;

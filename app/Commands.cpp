@@ -114,11 +114,12 @@ void Refresh(HWND)
     RefreshConnections();
 }
 
-// Flips one view flag and rebuilds the list under it.
+// Flips one view flag, shows it on its button and rebuilds the list under it.
 template <int AppState::*flag>
 void Toggle(HWND)
 {
     app.*flag = !(app.*flag);
+    UpdateViewButtons();
     RefreshConnections();
 }
 

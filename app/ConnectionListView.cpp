@@ -102,10 +102,12 @@ int ConnectionListView::CompareItems(LPARAM itemData1, LPARAM itemData2, int col
     return IsSortAscending(column) ? order : -order;
 }
 
-// Rows with an icon of their own carry its image; the control asks only for the others, which show none.
+// Rows with an icon of their own carry its image; the control asks only for the others. They name an image past the
+// row images, which draws nothing where a picture would be, so their names start where the others' do (I_IMAGENONE
+// moves a name to the left edge of the picture's place on some systems).
 int ConnectionListView::GetItemImage(LPARAM, int)
 {
-    return I_IMAGENONE;
+    return ImageList_GetImageCount(app.rowImages);
 }
 
 // A header click flips the column's direction, except while a refresh runs.

@@ -15,7 +15,8 @@ static_assert(sizeof(TBBUTTON) == 20, "TBBUTTON of a 32-bit build");
 
 namespace {
 const char kCaptionSeparator[] = "  --  ";
-const DWORD kToolbarStyle = WS_CHILD | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER |
+// Tab reaches the toolbar as it reaches the list.
+const DWORD kToolbarStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER |
                             CCS_NOPARENTALIGN | CCS_NORESIZE;
 
 // Pictures, commands, states, styles and labels of the toolbar, in the order they are added.
@@ -36,14 +37,15 @@ const TBBUTTON kToolbarButtons[] = {
 };
 const int kToolbarButtonCount = sizeof(kToolbarButtons) / sizeof(kToolbarButtons[0]);
 
-// The lengths of the 96-DPI design, in pixels; the window's DPI scales them where they are applied.
-struct DesignBounds {
+// The lengths of the 96-DPI design, in pixels; the window's DPI scales them where they are applied. The toolbar
+// reaches from its left edge to the right edge of the window; the list starts a gap below it.
+struct ToolbarPlace {
     int left;
     int top;
-    int width;
     int height;
 };
-const DesignBounds kToolbarBounds = {4, 4, 800, 56};
+const ToolbarPlace kToolbarPlace = {4, 4, 56};
+const int kListGap = 2;
 const SIZE kSmallestWindow = {540, 200};
 const int kRowPictureSize = 16;
 // The filter field's width where the row has room, the least it shrinks to, the gap before its label and between
@@ -66,6 +68,26 @@ struct FilterKey {
     bool empties;
 };
 const FilterKey kFilterKeys[] = {{VK_ESCAPE, true}, {VK_RETURN, false}};
+
+// The controls that Tab and Shift+Tab move through, in Tab's order.
+const int kTabOrder[] = {IDC_CONNECTION_LIST, IDC_TOOLBAR, IDC_FILTER_EDIT};
+
+// Sent to the main window once its first refresh is done: widen the window to its columns.
+const UINT kFitToColumnsMessage = WM_APP + 1;
+
+// The views the toolbar's check buttons show, by the flag each one follows.
+struct ViewButton {
+    UINT command;
+    int AppState::*flag;
+};
+const ViewButton kViewButtons[] = {
+    {CMD_SHOW_TCP, &AppState::showTcp},
+    {CMD_SHOW_UDP, &AppState::showUdp},
+    {CMD_SHOW_PATH, &AppState::showFullPath},
+};
+
+// The toolbar's own window procedure, under the one that takes its keys.
+WNDPROC toolbarProc = nullptr;
 
 // The toolbar's pictures drawn at one size: the 32 pixels of the design and those of the larger display scales,
 // smallest first.
@@ -279,22 +301,22 @@ void PlaceFilter()
                label.cy, TRUE);
 }
 
-// Takes over the filter field's keys, puts it above the toolbar, which it overlaps, and the toolbar last in the tab
-// order, so that Tab goes from the list to the toolbar, then to the field, then back to the list.
+// Takes over the filter field's keys and puts it at its place; ArrangeTabOrder puts it above the toolbar, which it
+// overlaps.
 void InitFilter()
 {
     editProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(app.filterWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FilterFieldProc)));
-    SetWindowPos(app.toolbarWindow, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     app.filter.Read("");
     PlaceFilter();
 }
 
-// The row pictures at the window's DPI, an empty list of its small-icon size.
+// The row pictures at the window's DPI, an empty list of its small-icon size. Each icon is taken with its mask, so
+// that the corners of one without an alpha channel show the list's background.
 HIMAGELIST CreateRowImages()
 {
     const int size = app.display.Scale(kRowPictureSize);
-    return ImageList_Create(size, size, ILC_COLOR32, 0, 128);
+    return ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 0, 128);
 }
 
 // The column table with its widths at the window's DPI, ended as the table is.
@@ -340,13 +362,154 @@ void SetToolbarPictures()
         ImageList_Destroy(previous);
 }
 
-// Shows the toolbar at its place and size at the window's DPI.
+// Shows the toolbar at its place and height at the window's DPI, reaching the right edge of the window.
 void PlaceToolbar()
 {
     const DisplayScale& display = app.display;
-    SetWindowPos(app.toolbarWindow, nullptr, display.Scale(kToolbarBounds.left), display.Scale(kToolbarBounds.top),
-                 display.Scale(kToolbarBounds.width), display.Scale(kToolbarBounds.height),
-                 SWP_SHOWWINDOW | SWP_NOZORDER);
+    RECT client = {};
+    GetClientRect(app.mainWindow, &client);
+    const int left = display.Scale(kToolbarPlace.left);
+    const int width = std::max<int>(client.right - left, 0);
+    SetWindowPos(app.toolbarWindow, nullptr, left, display.Scale(kToolbarPlace.top), width,
+                 display.Scale(kToolbarPlace.height), SWP_SHOWWINDOW | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A control's window rectangle in the main window's client coordinates.
+RECT ClientRectOf(HWND control)
+{
+    RECT rect = {};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, app.mainWindow, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// Where the list's top belongs in the window's client area: a gap below the toolbar's lower edge.
+int ListTop()
+{
+    return ClientRectOf(app.toolbarWindow).bottom + app.display.Scale(kListGap);
+}
+
+// Moves the list's top below the toolbar; its other edges stay.
+void PlaceListBelowToolbar()
+{
+    const RECT list = ClientRectOf(app.listWindow);
+    const int top = ListTop();
+    MoveWindow(app.listWindow, list.left, top, list.right - list.left, std::max<int>(list.bottom - top, 0), TRUE);
+}
+
+// The toolbar button at the index: its command and state; false where there is none.
+bool ToolbarButtonAt(int index, TBBUTTON& button)
+{
+    return SendMessageA(app.toolbarWindow, TB_GETBUTTON, index, reinterpret_cast<LPARAM>(&button)) != 0;
+}
+
+// Whether the key can be pressed on the button: an enabled button, not a separator.
+bool IsPressable(const TBBUTTON& button)
+{
+    return !(button.fsStyle & TBSTYLE_SEP) && (button.fsState & TBSTATE_ENABLED);
+}
+
+// Makes the next pressable button in the direction (1 or -1) from the hot one hot, round from the last to the first;
+// from no hot button, the first or the last.
+void MoveHotButton(int direction)
+{
+    const int count = static_cast<int>(SendMessageA(app.toolbarWindow, TB_BUTTONCOUNT, 0, 0));
+    const int hot = static_cast<int>(SendMessageA(app.toolbarWindow, TB_GETHOTITEM, 0, 0));
+    int index = hot >= 0 ? hot : (direction > 0 ? count - 1 : 0);
+    for (int step = 0; step < count; ++step) {
+        index = (index + direction + count) % count;
+        TBBUTTON button = {};
+        if (ToolbarButtonAt(index, button) && IsPressable(button)) {
+            SendMessageA(app.toolbarWindow, TB_SETHOTITEM, index, 0);
+            return;
+        }
+    }
+}
+
+// Runs the hot button's command as a click does; a check button then shows its flag (UpdateViewButtons).
+void PressHotButton()
+{
+    const int hot = static_cast<int>(SendMessageA(app.toolbarWindow, TB_GETHOTITEM, 0, 0));
+    TBBUTTON button = {};
+    if (hot >= 0 && ToolbarButtonAt(hot, button) && IsPressable(button))
+        SendMessageA(app.mainWindow, WM_COMMAND, MAKEWPARAM(button.idCommand, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(app.toolbarWindow));
+}
+
+void MoveToPreviousButton()
+{
+    MoveHotButton(-1);
+}
+
+void MoveToNextButton()
+{
+    MoveHotButton(1);
+}
+
+// The toolbar's keys once it has the keyboard, as a Windows toolbar takes them: the arrows move the hot button to the
+// previous or next one, Space and Enter press it. Every other key is the dialog's (Tab, Esc).
+struct ToolbarKey {
+    WPARAM key;
+    void (*run)();
+};
+const ToolbarKey kToolbarKeys[] = {
+    {VK_LEFT, MoveToPreviousButton}, {VK_UP, MoveToPreviousButton}, {VK_RIGHT, MoveToNextButton},
+    {VK_DOWN, MoveToNextButton},     {VK_SPACE, PressHotButton},    {VK_RETURN, PressHotButton},
+};
+
+const ToolbarKey* ToolbarKeyOf(WPARAM key)
+{
+    for (const ToolbarKey& entry : kToolbarKeys) {
+        if (entry.key == key)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// Asks the dialog manager for the toolbar's keys, which it would otherwise take for itself (the arrows for moving
+// the keyboard, Enter for Refresh).
+LRESULT ToolbarDialogCode(WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT own = CallWindowProcA(toolbarProc, app.toolbarWindow, WM_GETDLGCODE, wParam, lParam);
+    const MSG* message = reinterpret_cast<const MSG*>(lParam);
+    if (message && message->message == WM_KEYDOWN && ToolbarKeyOf(message->wParam))
+        return own | DLGC_WANTMESSAGE;
+    return own;
+}
+
+// The toolbar's keys; the keyboard arriving makes the first button hot where none is, and leaving makes none hot.
+LRESULT CALLBACK ToolbarKeysProc(HWND toolbar, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_GETDLGCODE:
+        return ToolbarDialogCode(wParam, lParam);
+    case WM_KEYDOWN:
+        if (const ToolbarKey* entry = ToolbarKeyOf(wParam)) {
+            entry->run();
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+        if (SendMessageA(toolbar, TB_GETHOTITEM, 0, 0) < 0)
+            MoveToNextButton();
+        break;
+    case WM_KILLFOCUS:
+        SendMessageA(toolbar, TB_SETHOTITEM, static_cast<WPARAM>(-1), 0);
+        break;
+    }
+    return CallWindowProcA(toolbarProc, toolbar, message, wParam, lParam);
+}
+
+// Puts the controls in Tab's order, which the dialog manager takes from their Z-order, turned round so that the
+// toolbar lies below every other control: one placed over its right end shows.
+void ArrangeTabOrder()
+{
+    const int count = sizeof(kTabOrder) / sizeof(kTabOrder[0]);
+    const int toolbar = static_cast<int>(std::find(kTabOrder, kTabOrder + count, IDC_TOOLBAR) - kTabOrder);
+    for (int step = 1; step <= count; ++step) {
+        SetWindowPos(GetDlgItem(app.mainWindow, kTabOrder[(toolbar + step) % count]), HWND_BOTTOM, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 }
 
 void InitToolbar()
@@ -360,17 +523,58 @@ void InitToolbar()
     SetToolbarPictures();
     SendMessageA(toolbar, TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>(labels));
     SendMessageA(toolbar, TB_ADDBUTTONSA, kToolbarButtonCount, reinterpret_cast<LPARAM>(kToolbarButtons));
+    toolbarProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(toolbar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ToolbarKeysProc)));
     PlaceToolbar();
+    PlaceListBelowToolbar();
 }
 
-// Posts the first refresh so that it runs once the modal loop has started, and gives the list the keyboard: the first
-// arrow key moves from the row the refresh selects. FALSE keeps the dialog manager from giving it to the toolbar.
+// Posts the first refresh so that it runs once the modal loop has started, and after it the widening of the window to
+// the columns the refresh fitted to its addresses; gives the list the keyboard: the first arrow key moves from the row
+// the refresh selects. FALSE keeps the dialog manager from giving it to the toolbar.
 INT_PTR OnInitDialog(HWND hwnd)
 {
     InitMainWindow(hwnd);
     PostMessageA(hwnd, WM_COMMAND, CMD_REFRESH, reinterpret_cast<LPARAM>(hwnd));
+    PostMessageA(hwnd, kFitToColumnsMessage, 0, 0);
     SetFocus(app.listWindow);
     return FALSE;
+}
+
+// The work area of the screen that holds most of the window.
+RECT WorkArea(HWND hwnd)
+{
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor.rcWork;
+}
+
+// Widens the window so that the list shows every column whole beside a vertical scroll bar, as far as the work area
+// of its screen allows; the window keeps its middle where the work area has room. A window wide enough stays.
+INT_PTR OnFitToColumns(HWND hwnd)
+{
+    int columns = 0;
+    for (int column = 0; connectionColumns[column].id != 0; ++column)
+        columns += app.connectionList.GetColumnWidth(column);
+    RECT list = {};
+    GetWindowRect(app.listWindow, &list);
+    RECT listClient = {};
+    GetClientRect(app.listWindow, &listClient);
+    const int scrollBar = GetSystemMetrics(SM_CXVSCROLL);
+    const bool hasScrollBar = (GetWindowLongA(app.listWindow, GWL_STYLE) & WS_VSCROLL) != 0;
+    const int frame = (list.right - list.left) - listClient.right - (hasScrollBar ? scrollBar : 0);
+    const int missing = columns + scrollBar + frame - (list.right - list.left);
+    if (missing <= 0 || IsZoomed(hwnd))
+        return TRUE;
+    RECT window = {};
+    GetWindowRect(hwnd, &window);
+    const RECT work = WorkArea(hwnd);
+    const int width = std::min<int>(window.right - window.left + missing, work.right - work.left);
+    const int left = std::max<int>(work.left, std::min<int>(window.left - (width - (window.right - window.left)) / 2,
+                                                            work.right - width));
+    SetWindowPos(hwnd, nullptr, left, window.top, width, window.bottom - window.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
 }
 
 // Hands the list's notifications to its wrapper; where one changes the current row (a row selected, a click below
@@ -404,6 +608,7 @@ INT_PTR OnSize(HWND hwnd)
     ScreenToClient(app.mainWindow, reinterpret_cast<POINT*>(&list.left));
     ScreenToClient(app.mainWindow, reinterpret_cast<POINT*>(&list.right));
     MoveWindow(app.listWindow, list.left, list.top, list.right - list.left, list.bottom - list.top, TRUE);
+    PlaceToolbar();
     PlaceFilter();
     return TRUE;
 }
@@ -482,9 +687,7 @@ RECT ListInsets()
 {
     RECT client = {};
     GetClientRect(app.mainWindow, &client);
-    RECT list = {};
-    GetWindowRect(app.listWindow, &list);
-    MapWindowPoints(nullptr, app.mainWindow, reinterpret_cast<POINT*>(&list), 2);
+    const RECT list = ClientRectOf(app.listWindow);
     return {list.left, list.top, client.right - list.right, client.bottom - list.bottom};
 }
 
@@ -551,8 +754,9 @@ INT_PTR OnDpiChanged(HWND hwnd, WPARAM dpi, const RECT* suggested)
     RescaleRowImages();
     SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-    PlaceList({display.Rescale(insets.left, previousDpi), display.Rescale(insets.top, previousDpi),
-               display.Rescale(insets.right, previousDpi), display.Rescale(insets.bottom, previousDpi)});
+    PlaceToolbar();
+    PlaceList({display.Rescale(insets.left, previousDpi), ListTop(), display.Rescale(insets.right, previousDpi),
+               display.Rescale(insets.bottom, previousDpi)});
     PlaceFilter();
     return TRUE;
 }
@@ -569,6 +773,7 @@ INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_GETMINMAXINFO: return OnGetMinMaxInfo(hwnd, reinterpret_cast<MINMAXINFO*>(lParam));
     case WM_CTLCOLOREDIT:  return OnControlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_DPICHANGED:    return OnDpiChanged(hwnd, wParam, reinterpret_cast<const RECT*>(lParam));
+    case kFitToColumnsMessage: return OnFitToColumns(hwnd);
     case WM_CLOSE:         EndDialog(hwnd, lParam); return TRUE;
     }
     return FALSE;
@@ -588,7 +793,16 @@ void InitMainWindow(HWND hwnd)
     InitConnectionList();
     InitToolbar();
     InitFilter();
+    ArrangeTabOrder();
     GetWindowRect(app.mainWindow, &app.lastWindowRect);
+}
+
+// Checks each view button whose flag is on and clears the others, whatever flipped the flag: a click, a key or a
+// command from another program.
+void UpdateViewButtons()
+{
+    for (const ViewButton& button : kViewButtons)
+        SendMessageA(app.toolbarWindow, TB_CHECKBUTTON, button.command, app.*button.flag != 0);
 }
 
 // Enables the commands that act on a row while a row is current, Close only for a connection the system can close

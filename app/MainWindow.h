@@ -6,5 +6,6 @@ INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 void InitMainWindow(HWND hwnd);
 void UpdateCaption();
 void UpdateRowCommandStates();
+void UpdateViewButtons();
 char* LoadResourceText(UINT id, char* buffer, int size);
 void NewlinesToNuls(char* text);

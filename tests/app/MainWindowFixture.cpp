@@ -34,12 +34,17 @@ std::vector<COLORREF> ImageDrawing(HIMAGELIST images, int image)
     int width = 0;
     int height = 0;
     ImageList_GetIconSize(images, &width, &height);
+    return DrawingOnWhite(width, height, [&](HDC dc) { ImageList_Draw(images, image, dc, 0, 0, ILD_NORMAL); });
+}
+
+std::vector<COLORREF> DrawingOnWhite(int width, int height, const std::function<void(HDC)>& draw)
+{
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP canvas = CreateCompatibleBitmap(screen, width, height);
     HGDIOBJ previous = SelectObject(dc, canvas);
     PatBlt(dc, 0, 0, width, height, WHITENESS);
-    ImageList_Draw(images, image, dc, 0, 0, ILD_NORMAL);
+    draw(dc);
     std::vector<COLORREF> pixels;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
@@ -357,6 +362,12 @@ void MainWindowTest::PressKey(WORD key, const std::vector<BYTE>& held, UINT down
 void MainWindowTest::PressKeyIn(HWND control, WORD key, const std::vector<BYTE>& held, UINT down)
 {
     SetFocus(control);
+    TypeKey(key, held, down);
+}
+
+void MainWindowTest::TypeKey(WORD key, const std::vector<BYTE>& held, UINT down)
+{
+    HWND focus = GetFocus();
     BYTE keys[256];
     GetKeyboardState(keys);
     BYTE saved[256];
@@ -364,8 +375,8 @@ void MainWindowTest::PressKeyIn(HWND control, WORD key, const std::vector<BYTE>&
     for (BYTE modifier : held)
         keys[modifier] = 0x80;
     SetKeyboardState(keys);
-    PostMessageA(control, down, key, 1);
-    PostMessageA(control, down + 1, key, 0xC0000001);   // the key's WM_KEYUP or WM_SYSKEYUP
+    PostMessageA(focus, down, key, 1);
+    PostMessageA(focus, down + 1, key, 0xC0000001);   // the key's WM_KEYUP or WM_SYSKEYUP
     Pump();
     SetKeyboardState(saved);
 }

@@ -307,7 +307,7 @@ TEST_F(MainWindowTest, AfterARefreshAndAfterASortADownKeyPressMovesFromTheHighli
     EXPECT_EQ(SelectedRow(), app.connectionList.CurrentItem());
 }
 
-TEST_F(MainWindowTest, ResizingTheWindowResizesTheListByAsMuchAndLeavesTheToolbarAlone)
+TEST_F(MainWindowTest, ResizingTheWindowResizesTheListByAsMuchAndTheToolbarKeepsReachingTheRightEdge)
 {
     struct Resize { int width; int height; };
     static const Resize kResizes[] = {{100, 50}, {-60, -30}, {0, 80}};
@@ -326,10 +326,9 @@ TEST_F(MainWindowTest, ResizingTheWindowResizesTheListByAsMuchAndLeavesTheToolba
         EXPECT_EQ(SizeOf(before).cx + resize.width, SizeOf(after).cx);
         EXPECT_EQ(SizeOf(before).cy + resize.height, SizeOf(after).cy);
         RECT toolbar = ControlRect(app.toolbarWindow);
-        EXPECT_EQ(4, toolbar.left);
-        EXPECT_EQ(4, toolbar.top);
-        EXPECT_EQ(800, SizeOf(toolbar).cx);
-        EXPECT_EQ(56, SizeOf(toolbar).cy);
+        RECT client = {};
+        GetClientRect(window, &client);
+        EXPECT_EQ(Corners({4, 4, client.right, 60}), Corners(toolbar));
     }
 }
 
@@ -347,10 +346,44 @@ TEST_F(MainWindowTest, MinimisingAndRestoringLeavesTheListAsItWas)
     EXPECT_EQ(Corners(before), Corners(after));
 }
 
+// Long IPv6 addresses widen their columns beyond the list of the dialog's size; the window opens wide enough to show
+// every column whole beside a vertical scroll bar, within the screen's work area. Short addresses leave it as it is.
+TEST_F(MainWindowTest, TheWindowOpensWideEnoughForEveryColumnWithinTheWorkArea)
+{
+    static const char* const kAddresses[] = {"::1", "2001:db8:1234:5678:9abc:def0:1234:5678"};
+    RECT work = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    std::vector<LONG> windowWidths;
+    for (const char* address : kAddresses) {
+        SCOPED_TRACE(address);
+        fakeSystem.ownerTcp6 = {{MIB_TCP_STATE_ESTAB, address, 49200, address, 443, 4}};
+        OpenWindow();
+        int columns = 0;
+        for (int column = 0; column < 8; ++column)
+            columns += static_cast<int>(SendMessageA(app.listWindow, LVM_GETCOLUMNWIDTH, column, 0));
+        RECT list = {};
+        GetClientRect(app.listWindow, &list);
+        const bool scrollBar = (GetWindowLongA(app.listWindow, GWL_STYLE) & WS_VSCROLL) != 0;
+        EXPECT_LE(columns, list.right + (scrollBar ? 0 : GetSystemMetrics(SM_CXVSCROLL))) << "columns cut off";
+        RECT frame = {};
+        GetWindowRect(window, &frame);
+        EXPECT_GE(frame.left, work.left);
+        EXPECT_LE(frame.right, work.right);
+        windowWidths.push_back(frame.right - frame.left);
+        DestroyWindow(window);
+        window = nullptr;
+        Pump();
+    }
+    EXPECT_LT(windowWidths[0], windowWidths[1]) << "the long addresses' window is no wider";
+}
+
 // The toolbar's buttons beside the filter field need more than 540 pixels; the field test checks that they fit.
 TEST_F(MainWindowTest, WindowCannotBeMadeSmallerThan540By200NorThanItsToolbarRowNeeds)
 {
     OpenWindow();
+    const int buttons = static_cast<int>(SendMessageA(app.toolbarWindow, TB_BUTTONCOUNT, 0, 0));
+    RECT about = {};
+    ASSERT_TRUE(SendMessageA(app.toolbarWindow, TB_GETITEMRECT, buttons - 1, reinterpret_cast<LPARAM>(&about)));
     MINMAXINFO limits = {};
     limits.ptMaxTrackSize = {1234, 987};
     SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
@@ -363,6 +396,9 @@ TEST_F(MainWindowTest, WindowCannotBeMadeSmallerThan540By200NorThanItsToolbarRow
     Pump();
     EXPECT_EQ(limits.ptMinTrackSize.x, WindowSize(window).cx);
     EXPECT_EQ(200, WindowSize(window).cy);
+    RECT bar = {};
+    GetClientRect(app.toolbarWindow, &bar);
+    EXPECT_LE(about.right, bar.right) << "About is cut off";
 }
 
 TEST_F(MainWindowTest, TheListHoldsTheKeyboardFromStartUpSoTheFirstDownMovesFromRowZeroToRowOne)
@@ -435,14 +471,23 @@ TEST_F(MainWindowTest, CtrlCInTheListCopiesTheCurrentRowAsCopyLineDoesAndNothing
     }
 }
 
-TEST_F(MainWindowTest, EscDoesNothingAndOnlyCloseEndsTheWindow)
+// Esc, Ctrl+A and Delete in the list: none closes the window, reads the tables again or changes the selection (the
+// list holds one selected row at most).
+TEST_F(MainWindowTest, EscCtrlAAndDeleteDoNothingAndOnlyCloseEndsTheWindow)
 {
-    fakeSystem.ownerUdp = {Udp(500)};
+    struct KeyCase { const char* name; WORD key; std::vector<BYTE> held; };
+    const KeyCase kCases[] = {{"Esc", VK_ESCAPE, {}}, {"Ctrl+A", 'A', {VK_CONTROL}}, {"Delete", VK_DELETE, {}}};
+    fakeSystem.ownerUdp = {Udp(500), Udp(4500)};
     OpenWindow();
-    fakeSystem.ownerUdp.push_back(Udp(4500));
-    PressKey(VK_ESCAPE);
-    EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_EQ(1, RowCount()) << "Esc must not refresh either";
+    fakeSystem.ownerUdp.push_back(Udp(5000));
+    for (const KeyCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PressKey(c.key, c.held);
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_EQ(2, RowCount()) << "no refresh either";
+        EXPECT_EQ(0, SelectedRow());
+        EXPECT_EQ(1, SendMessageA(app.listWindow, LVM_GETSELECTEDCOUNT, 0, 0));
+    }
     SendMessageA(window, WM_CLOSE, 0, 0);
     Pump();
     EXPECT_FALSE(IsWindowVisible(window));
