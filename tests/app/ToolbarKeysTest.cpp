@@ -4,14 +4,15 @@
 #include "res/resource.h"
 
 namespace {
+// Rows of this test program, whose file Properties can open, so that Properties is not greyed.
 FakeTcpRow Established(WORD localPort)
 {
-    return {MIB_TCP_STATE_ESTAB, Address(127, 0, 0, 1), localPort, Address(127, 0, 0, 1), 80, 4};
+    return {MIB_TCP_STATE_ESTAB, Address(127, 0, 0, 1), localPort, Address(127, 0, 0, 1), 80, GetCurrentProcessId()};
 }
 
 FakeUdpRow Udp(WORD localPort)
 {
-    return {Address(0, 0, 0, 0), localPort, 4};
+    return {Address(0, 0, 0, 0), localPort, GetCurrentProcessId()};
 }
 }
 
