@@ -106,12 +106,10 @@ void QuorlSession::TypeText(const std::string& text) const
 std::string QuorlSession::WaitForCaption(const std::function<bool(const std::string&)>& holds) const
 {
     char caption[512] = "";
-    for (DWORD waited = 0; waited <= kReplyTimeout; waited += kPollInterval) {
+    ChildProcess::AwaitWhileWorking(window, [&] {
         GetWindowTextA(window, caption, sizeof(caption));
-        if (holds(caption))
-            break;
-        Sleep(kPollInterval);
-    }
+        return holds(caption);
+    }, kReplyTimeout);
     return caption;
 }
 
