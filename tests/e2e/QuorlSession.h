@@ -10,8 +10,8 @@
 
 class QuorlSession : public ::testing::Test {
 protected:
-    // Starts the helper, reads its ports, then starts Quorl and waits for its window, which shows once the first refresh
-    // has ended.
+    // Starts the helper, reads its ports, then starts Quorl and waits for its window, which shows once the first
+    // refresh has ended.
     void SetUp() override;
     // Ends every session as a user does, with WM_CLOSE, and expects the program to exit with 0 once it has finished
     // what it was doing.
