@@ -10,8 +10,8 @@
 
 class QuorlSession : public ::testing::Test {
 protected:
-    // Starts the helper, reads its ports, then starts Quorl and waits for its window, which shows once the first refresh
-    // has ended.
+    // Starts the helper, reads its ports, then starts Quorl and waits for its window, which shows once the first
+    // refresh has ended.
     void SetUp() override;
     // Ends every session as a user does, with WM_CLOSE, and expects the program to exit with 0 once it has finished
     // what it was doing.
@@ -26,7 +26,8 @@ protected:
     void TypeKeys(std::initializer_list<WORD> keys) const;
     // Types the text's characters as the keyboard gives characters it has no key for, one after another.
     void TypeText(const std::string& text) const;
-    // The main window's caption once the predicate holds for it, or as it stands after ten seconds.
+    // The main window's caption once the predicate holds for it, or as it stands after ten seconds in which Quorl
+    // stood idle.
     std::string WaitForCaption(const std::function<bool(const std::string&)>& holds) const;
     // The list's selected row, or -1.
     int SelectedRow() const;
