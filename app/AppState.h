@@ -6,8 +6,10 @@
 #include "app/ConnectionListView.h"
 #include "app/ConnectionTable.h"
 #include "app/DisplayScale.h"
+#include "app/ListFilter.h"
 #include "app/LiveUpdates.h"
 #include "proc/ProcessInspector.h"
+#include "proc/ServiceNames.h"
 #include <vector>
 
 // Caption of the main window and the About box, and title of every message box.
@@ -23,8 +25,9 @@ struct AppState {
     HWND mainWindow;
     HWND listWindow;
     HWND toolbarWindow;
+    HWND filterWindow;      // the filter field, an edit at the right end of the toolbar row
+    HWND filterLabel;
     HMENU contextMenu;
-    HICON largeIcon;
     HIMAGELIST rowImages;
     HIMAGELIST toolbarImages;
     RECT lastWindowRect;
@@ -41,10 +44,13 @@ struct AppState {
     ConnectionTable previous{0, 0};      // the last refresh's records, in the tables' order
     std::vector<int> previousSlots;      // by position in previous: the slot of its row
     std::vector<BYTE> marks;             // by slot: the RowMark its row is drawn with
+    std::vector<BYTE> listed;            // by slot: whether a row carries it (the filter may hide its record)
     std::vector<int> markedSlots;        // the slots the last refresh marked
     std::vector<int> freeSlots;          // slots of connections that no row carries
     int rowsBuilt;                       // 0 until a refresh lists what the toggles show; that one marks nothing
     LiveUpdates live;
+    ServiceNames services;               // read once a refresh: the services each process hosts
+    ListFilter filter;                   // the filter field's words, which every refresh applies to its rows
 };
 
 extern AppState app;

@@ -9,6 +9,7 @@
 #include "net/ErrorText.h"
 #include "res/resource.h"
 #include <shellapi.h>
+#include <cstdio>
 
 #ifndef _WIN64
 static_assert(sizeof(SHELLEXECUTEINFOA) == 60, "SHELLEXECUTEINFOA of a 32-bit build");
@@ -97,16 +98,28 @@ UINT WhyNotKillable(DWORD processId)
     return app.processes.IsListed(processId) ? 0 : IDS_KILL_UNLISTED;
 }
 
+// Adds to Kill's question the services that ending the process stops, where it hosts any.
+void AppendServicesStopped(char* question, int size, DWORD processId)
+{
+    const char* services = app.services.Text(processId);
+    if (!*services)
+        return;
+    const int length = lstrlenA(question);
+    _snprintf(question + length, size - length, LoadResourceText(IDS_KILL_STOPS_SERVICES, nullptr, 0), services);
+    question[size - 1] = '\0';
+}
+
 void Refresh(HWND)
 {
     RefreshConnections();
 }
 
-// Flips one view flag and lists afresh what it shows.
+// Flips one view flag, shows it on its button and lists afresh what it shows.
 template <int AppState::*flag>
 void Toggle(HWND)
 {
     app.*flag = !(app.*flag);
+    UpdateViewButtons();
     RebuildConnections();
 }
 
@@ -142,11 +155,12 @@ void KillCurrentProcess(HWND window)
         return;
     }
     char path[MAX_PATH];
-    char question[1024];
+    char question[2048];
     if (app.processes.GetProcessPath(processId, path, MAX_PATH))
         wsprintfA(question, LoadResourceText(IDS_CONFIRM_KILL, nullptr, 0), processId, path);
     else
         wsprintfA(question, LoadResourceText(IDS_CONFIRM_KILL_ID, nullptr, 0), processId);
+    AppendServicesStopped(question, sizeof(question), processId);
     if (!Confirm(window, question))
         return;
     if (!app.processes.KillProcess(processId)) {
@@ -219,9 +233,16 @@ void CopyLine(HWND)
     CopyRowsToClipboard(position, position + 1);
 }
 
+// Copies the rows the list shows, which the filter may have narrowed.
 void CopyAll(HWND)
 {
     CopyRowsToClipboard(0, app.connectionList.GetItemCount());
+}
+
+// Gives the filter field the keyboard, its text selected, so that typing replaces it.
+void FindInFilter(HWND window)
+{
+    SendMessageA(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(app.filterWindow), TRUE);
 }
 
 struct Command {
@@ -241,6 +262,7 @@ const Command kCommands[] = {
     {CMD_ABOUT, ShowAbout},
     {CMD_COPY_LINE, CopyLine},
     {CMD_COPY_ALL, CopyAll},
+    {CMD_FIND, FindInFilter},
 };
 }
 

@@ -50,6 +50,7 @@ void ConnectionCollector::OnUdpEntry(const TableEntry& entry)
     AddRecord(entry.processId, &record);
 }
 
+// Completes the record with its owner and appends it to the refresh's records, its row image beside it.
 void ConnectionCollector::AddRecord(DWORD processId, ConnectionRecord* record)
 {
     int image = -1;
@@ -103,11 +104,17 @@ const ConnectionCollector::Owner& ConnectionCollector::LookUpOwner(DWORD process
     NameOwner(path, app.showFullPath, owner.name);
     // A process that was not found, the idle and system processes and a bare name of the process list have no file
     // to take an icon from; the icon comes from the path that names the file, which may be its short path.
-    bool isFile = found && ShellPath::IsFile(file);
-    owner.image = isFile ? ImageOfExecutable(file) : -1;
+    owner.hasFile = found && ShellPath::IsFile(file);
+    owner.image = owner.hasFile ? ImageOfExecutable(file) : -1;
     const auto identity = app.processes.identities.find(processId);
     owner.identity = identity != app.processes.identities.end() ? identity->second : ProcessInspector::Identity();
     return owner;
+}
+
+bool ConnectionCollector::HasFile(DWORD processId) const
+{
+    const auto known = owners.find(processId);
+    return known != owners.end() && known->second.hasFile;
 }
 
 // Puts the icon of the executable at the path into images at the index, or appends it for -1; answers the image's

@@ -15,6 +15,7 @@ const ColumnSpec connectionColumns[] = {
     {IDS_COL_REMOTE_PORT, 88, LVCFMT_LEFT},
     {IDS_COL_PID, 60, LVCFMT_LEFT},
     {IDS_COL_STATE, 90, LVCFMT_LEFT},
+    {IDS_COL_SERVICES, 160, LVCFMT_LEFT},
     {0, 0, 0},
 };
 
@@ -28,6 +29,8 @@ const int kTypeColumn = 1;
 const int kLocalAddressColumn = 2;
 const int kRemoteAddressColumn = 4;
 const int kProcessIdColumn = 6;
+const int kStateColumn = 7;
+const int kServicesColumn = 8;
 
 // The width of each of those fields.
 struct WidenedField {
@@ -40,11 +43,14 @@ const WidenedField kWidenedFields[] = {
     {kLocalAddressColumn, &ConnectionFormat::Widths::localAddress},
     {kRemoteAddressColumn, &ConnectionFormat::Widths::remoteAddress},
     {kProcessIdColumn, &ConnectionFormat::Widths::processId},
+    {kStateColumn, &ConnectionFormat::Widths::state},
+    {kServicesColumn, &ConnectionFormat::Widths::services},
 };
 
-// Each cell is cut to its buffer's size less one before a line lays it out.
+// Each cell is cut to its buffer's size less one before a line lays it out; the largest is the services'.
+const int kLargestCell = 1024;
 const int kCellSizes[ConnectionFormat::kColumnCount] = {
-    MAX_PATH, 8, ConnectionFormat::kAddressTextSize, 16, ConnectionFormat::kAddressTextSize, 16, 16, 32};
+    MAX_PATH, 8, ConnectionFormat::kAddressTextSize, 16, ConnectionFormat::kAddressTextSize, 16, 16, 32, kLargestCell};
 
 const char* FormatNumber(unsigned value)
 {
@@ -159,7 +165,23 @@ int CompareEnds(const ConnectionRecord& p, const ConnectionRecord& q, const Addr
     return ConnectionFormat::CompareAddresses(p.family, p.*end.address, p.*end.scopeId, q.family, q.*end.address,
                                               q.*end.scopeId);
 }
+
+// The services the record's owner hosts, as the column shows them.
+const char* ServicesOf(const ConnectionRecord& record)
+{
+    return ConnectionFormat::services ? ConnectionFormat::services->Text(record.processId) : "";
 }
+
+// Orders two texts in any case, an empty one after every other.
+int CompareTextsEmptyLast(const char* p, const char* q)
+{
+    if (!*p || !*q)
+        return CompareUnsigned(!*p, !*q);
+    return lstrcmpiA(p, q);
+}
+}
+
+const ServiceNames* ConnectionFormat::services = nullptr;
 
 char* FormatIPv4(DWORD address, char* buffer)
 {
@@ -205,6 +227,7 @@ const char* ConnectionFormat::CellText(const ConnectionRecord& record, int colum
     case 5: return FormatNumber(record.remotePort);
     case 6: return record.processId == 0xFFFFFFFF ? "-" : FormatNumber(record.processId);
     case 7: return NetTableSource::StateName(record.tcpState);
+    case 8: return ServicesOf(record);
     }
     return nullptr;
 }
@@ -220,13 +243,14 @@ int ConnectionFormat::Compare(const ConnectionRecord& p, const ConnectionRecord&
     case 5: return CompareUnsigned(p.remotePort, q.remotePort);
     case 6: return CompareUnsigned(p.processId, q.processId);
     case 7: return p.tcpState - q.tcpState;
+    case 8: return CompareTextsEmptyLast(ServicesOf(p), ServicesOf(q));
     }
     return 0;
 }
 
 void ConnectionFormat::Widen(Widths& widths, const ConnectionRecord* record)
 {
-    char cell[MAX_PATH];
+    char cell[kLargestCell];
     for (const WidenedField& field : kWidenedFields) {
         CopyCell(record, field.column, cell);
         widths.*field.width = std::max(widths.*field.width, lstrlenA(cell));
@@ -235,12 +259,18 @@ void ConnectionFormat::Widen(Widths& widths, const ConnectionRecord* record)
 
 int ConnectionFormat::FormatLine(const ConnectionRecord* record, const Widths& widths, char* line)
 {
-    char cells[kColumnCount][MAX_PATH];
+    char cells[kColumnCount][kLargestCell];
     for (int column = 0; column < kColumnCount; ++column)
         CopyCell(record, column, cells[column]);
-    _snprintf(line, kLineSize, "%-*s %-*s %-*s %-6s %-*s %-6s %-*s %s\r\n", widths.name, cells[0], widths.type,
-              cells[1], widths.localAddress, cells[2], cells[3], widths.remoteAddress, cells[4], cells[5],
-              widths.processId, cells[6], cells[7]);
+    const int length = _snprintf(line, kLineSize, "%-*s %-*s %-*s %-6s %-*s %-6s %-*s ", widths.name, cells[0],
+                                 widths.type, cells[1], widths.localAddress, cells[2], cells[3], widths.remoteAddress,
+                                 cells[4], cells[5], widths.processId, cells[6]);
+    line[kLineSize - 1] = '\0';
+    const int at = length < 0 ? lstrlenA(line) : length;
+    if (widths.services)
+        _snprintf(line + at, kLineSize - at, "%-*s %s\r\n", widths.state, cells[7], cells[8]);
+    else
+        _snprintf(line + at, kLineSize - at, "%s\r\n", cells[7]);
     line[kLineSize - 1] = '\0';
     return lstrlenA(line);
 }

@@ -64,7 +64,8 @@ struct ModifierKey {
 };
 const ModifierKey kModifierKeys[] = {{VK_CONTROL, kCtrl}, {VK_SHIFT, kShift}, {VK_MENU, kAlt}};
 
-// The list's keys and the window's commands they run: F5 refreshes, Ctrl+C copies the current row as Copy line does.
+// The list's keys and the window's commands they run: F5 refreshes, Ctrl+C copies the current row as Copy line does,
+// Ctrl+F gives the filter field the keyboard.
 struct KeyCommand {
     int key;
     int modifiers;
@@ -73,6 +74,7 @@ struct KeyCommand {
 const KeyCommand kKeyCommands[] = {
     {VK_F5, kNoModifier, CMD_REFRESH},
     {'C', kCtrl, CMD_COPY_LINE},
+    {'F', kCtrl, CMD_FIND},
 };
 
 // The modifier keys held down as the key that is being handled went down.
@@ -129,10 +131,12 @@ int ConnectionListView::CompareItems(LPARAM itemData1, LPARAM itemData2, int col
     return IsSortAscending(column) ? order : -order;
 }
 
-// Rows with an icon of their own carry its image; the control asks only for the others, which show none.
+// Rows with an icon of their own carry its image; the control asks only for the others. They name an image past the
+// row images, which draws nothing where a picture would be, so their names start where the others' do (I_IMAGENONE
+// moves a name to the left edge of the picture's place on some systems).
 int ConnectionListView::GetItemImage(LPARAM, int)
 {
-    return I_IMAGENONE;
+    return ImageList_GetImageCount(app.rowImages);
 }
 
 COLORREF ConnectionListView::GetTextColor(int itemData)

@@ -32,8 +32,6 @@ int AppStartup()
     InitCommonControlsEx(&controls);
     RegisterMainWindowClass();
     app.contextMenu = LoadMenuA(nullptr, MAKEINTRESOURCEA(IDR_CONTEXT_MENU));
-    app.largeIcon = static_cast<HICON>(
-        LoadImageA(app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, 48, 48, LR_DEFAULTCOLOR));
     app.processes.Load();
     app.sortColumn = 1;
     return 1;
@@ -49,8 +47,6 @@ void AppShutdown()
     app.scaledFont = nullptr;
     if (app.contextMenu)
         DestroyMenu(app.contextMenu);
-    if (app.largeIcon)
-        DestroyIcon(app.largeIcon);
     UnregisterMainWindowClass();
     if (app.comStarted)
         CoUninitialize();

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/AppState.h"
 #include "app/Commands.h"
+#include "app/RefreshCycle.h"
 #include "res/resource.h"
 #include <windowsx.h>
 #include <algorithm>
@@ -14,7 +15,8 @@ static_assert(sizeof(TBBUTTON) == 20, "TBBUTTON of a 32-bit build");
 
 namespace {
 const char kCaptionSeparator[] = "  --  ";
-const DWORD kToolbarStyle = WS_CHILD | WS_CLIPSIBLINGS | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER |
+// Tab reaches the toolbar as it reaches the list.
+const DWORD kToolbarStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER |
                             CCS_NOPARENTALIGN | CCS_NORESIZE;
 
 // Pictures, commands, states, styles and labels of the toolbar, in the order they are added.
@@ -36,16 +38,57 @@ const TBBUTTON kToolbarButtons[] = {
 };
 const int kToolbarButtonCount = sizeof(kToolbarButtons) / sizeof(kToolbarButtons[0]);
 
-// The lengths of the 96-DPI design, in pixels; the window's DPI scales them where they are applied.
-struct DesignBounds {
+// The lengths of the 96-DPI design, in pixels; the window's DPI scales them where they are applied. The toolbar
+// reaches from its left edge to the right edge of the window; the list starts a gap below it.
+struct ToolbarPlace {
     int left;
     int top;
-    int width;
     int height;
 };
-const DesignBounds kToolbarBounds = {4, 4, 800, 56};
+const ToolbarPlace kToolbarPlace = {4, 4, 56};
+const int kListGap = 2;
 const SIZE kSmallestWindow = {540, 200};
 const int kRowPictureSize = 16;
+// The filter field's width where the row has room, the least it shrinks to, the gap before its label and between
+// the label and it, the margin that it leaves at the window's right edge, and the room that the field's frame and
+// inner margins add to one line of text.
+const int kFilterWidth = 180;
+const int kFilterMinWidth = 80;
+const int kFilterGap = 6;
+const int kFilterMargin = 8;
+const int kFilterFrame = 6;
+// The filter field's text while a word of it is malformed.
+const COLORREF kMalformedColor = RGB(192, 0, 0);
+// Room for the filter field's text, in UTF-8.
+const int kFilterTextSize = 1024;
+
+// The keys that the filter field takes from the dialog manager: each gives the list the keyboard, Escape emptying
+// the field first.
+struct FilterKey {
+    WPARAM key;
+    bool empties;
+};
+const FilterKey kFilterKeys[] = {{VK_ESCAPE, true}, {VK_RETURN, false}};
+
+// The controls that Tab and Shift+Tab move through, in Tab's order.
+const int kTabOrder[] = {IDC_CONNECTION_LIST, IDC_TOOLBAR, IDC_FILTER_EDIT};
+
+// Sent to the main window once its first refresh is done: widen the window to its columns.
+const UINT kFitToColumnsMessage = WM_APP + 1;
+
+// The views the toolbar's check buttons show, by the flag each one follows.
+struct ViewButton {
+    UINT command;
+    int AppState::*flag;
+};
+const ViewButton kViewButtons[] = {
+    {CMD_SHOW_TCP, &AppState::showTcp},
+    {CMD_SHOW_UDP, &AppState::showUdp},
+    {CMD_SHOW_PATH, &AppState::showFullPath},
+};
+
+// The toolbar's own window procedure, under the one that takes its keys.
+WNDPROC toolbarProc = nullptr;
 
 // The toolbar's pictures drawn at one size: the 32 pixels of the design and those of the larger display scales,
 // smallest first.
@@ -114,8 +157,34 @@ void EnableCommand(UINT command, BOOL enable)
     EnableMenuItem(app.contextMenu, command, MF_BYCOMMAND | (enable ? MF_ENABLED : MF_GRAYED));
 }
 
-// The commands that act on any row, usable while a row is current; Close has its own test.
-const UINT kRowCommands[] = {CMD_KILL_PROCESS, CMD_PROPERTIES, CMD_COPY_LINE};
+bool AnyRow(const ConnectionRecord&)
+{
+    return true;
+}
+
+// A row whose owner this refresh found a file for: Properties has a file to show.
+bool RowWithFile(const ConnectionRecord& record)
+{
+    return app.collector.HasFile(record.processId);
+}
+
+// A connection the system can close, on a row that has not vanished.
+bool ClosableRow(const ConnectionRecord& record)
+{
+    return IsClosable(record) && !app.connectionList.IsVanished(app.connectionList.CurrentItem());
+}
+
+// The commands that act on a row, usable while a row is current that the test allows.
+struct RowCommand {
+    UINT command;
+    bool (*usable)(const ConnectionRecord& record);
+};
+const RowCommand kRowCommands[] = {
+    {CMD_KILL_PROCESS, AnyRow},
+    {CMD_CLOSE_CONNECTION, ClosableRow},
+    {CMD_PROPERTIES, RowWithFile},
+    {CMD_COPY_LINE, AnyRow},
+};
 
 char sharedText[MAX_PATH];
 
@@ -138,11 +207,123 @@ const UINT kTableNotices[kEndpointTableCount][kNotedConditionCount] = {
     {IDS_UDP6_INCOMPLETE, IDS_UDP6_OWNERS_MISSING},
 };
 
-// The row pictures at the window's DPI, an empty list of its small-icon size.
+// The filter field's key, or null for a key it leaves to the edit control.
+const FilterKey* FindFilterKey(WPARAM key)
+{
+    for (const FilterKey& filterKey : kFilterKeys) {
+        if (filterKey.key == key)
+            return &filterKey;
+    }
+    return nullptr;
+}
+
+WNDPROC editProc;
+
+// The filter field's window procedure over the edit control's: it asks the dialog manager for Escape and Enter,
+// which would otherwise go to the dialog, and answers them; their characters are not typed.
+LRESULT CALLBACK FilterFieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const FilterKey* filterKey = FindFilterKey(wParam);
+    switch (message) {
+    case WM_GETDLGCODE:
+        return CallWindowProcA(editProc, field, message, wParam, lParam) | (filterKey ? DLGC_WANTMESSAGE : 0);
+    case WM_CHAR:
+        if (filterKey)
+            return 0;
+        break;
+    case WM_KEYDOWN:
+        if (filterKey) {
+            if (filterKey->empties)
+                SetWindowTextA(field, "");
+            SendMessageA(app.mainWindow, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(app.listWindow), TRUE);
+            return 0;
+        }
+        break;
+    }
+    return CallWindowProcA(editProc, field, message, wParam, lParam);
+}
+
+// The size of a control's text in its font; with a null text, the height of a line.
+SIZE TextSize(HWND control, const char* text)
+{
+    HDC dc = GetDC(control);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, text ? text : "", text ? lstrlenA(text) : 0, &size);
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    size.cy = metrics.tmHeight;
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return size;
+}
+
+// The filter label's size in its font.
+SIZE FilterLabelSize(HWND label)
+{
+    char text[64];
+    GetWindowTextA(label, text, sizeof(text));
+    return TextSize(label, text);
+}
+
+// The toolbar's place in the window's client area.
+RECT ToolbarRect(HWND window, HWND toolbar)
+{
+    RECT rect = {};
+    GetWindowRect(toolbar, &rect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// Where the toolbar's last button ends in the window's client area; the toolbar's left edge while it has none.
+int ButtonsRight(HWND window, HWND toolbar)
+{
+    RECT lastButton = {};
+    SendMessageA(toolbar, TB_GETITEMRECT, kToolbarButtonCount - 1, reinterpret_cast<LPARAM>(&lastButton));
+    return ToolbarRect(window, toolbar).left + lastButton.right;
+}
+
+// The room that the filter's label, the gaps around it and the margin take beside the field.
+int FilterFrameWidth(HWND label)
+{
+    return FilterLabelSize(label).cx + app.display.Scale(2 * kFilterGap + kFilterMargin);
+}
+
+// Puts the filter field and its label at the right end of the toolbar row, over the toolbar, centred on its buttons;
+// the field is one line of text tall at the window's DPI, and as wide as the design where the buttons leave room.
+void PlaceFilter()
+{
+    const DisplayScale& display = app.display;
+    RECT client = {};
+    GetClientRect(app.mainWindow, &client);
+    const RECT toolbar = ToolbarRect(app.mainWindow, app.toolbarWindow);
+    const int middle = toolbar.top + HIWORD(SendMessageA(app.toolbarWindow, TB_GETBUTTONSIZE, 0, 0)) / 2;
+    const int height = TextSize(app.filterWindow, nullptr).cy + display.Scale(kFilterFrame);
+    const int room = client.right - ButtonsRight(app.mainWindow, app.toolbarWindow) - FilterFrameWidth(app.filterLabel);
+    const int width = std::max(display.Scale(kFilterMinWidth), std::min(display.Scale(kFilterWidth), room));
+    const int right = client.right - display.Scale(kFilterMargin);
+    const SIZE label = FilterLabelSize(app.filterLabel);
+    MoveWindow(app.filterWindow, right - width, middle - height / 2, width, height, TRUE);
+    MoveWindow(app.filterLabel, right - width - display.Scale(kFilterGap) - label.cx, middle - label.cy / 2, label.cx,
+               label.cy, TRUE);
+}
+
+// Takes over the filter field's keys and puts it at its place; ArrangeTabOrder puts it above the toolbar, which it
+// overlaps.
+void InitFilter()
+{
+    editProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(app.filterWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FilterFieldProc)));
+    app.filter.Read("");
+    PlaceFilter();
+}
+
+// The row pictures at the window's DPI, an empty list of its small-icon size. Each icon is taken with its mask, so
+// that the corners of one without an alpha channel show the list's background.
 HIMAGELIST CreateRowImages()
 {
     const int size = app.display.Scale(kRowPictureSize);
-    return ImageList_Create(size, size, ILC_COLOR32, 0, 128);
+    return ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 0, 128);
 }
 
 // The column table with its widths at the window's DPI, ended as the table is.
@@ -188,13 +369,154 @@ void SetToolbarPictures()
         ImageList_Destroy(previous);
 }
 
-// Shows the toolbar at its place and size at the window's DPI.
+// Shows the toolbar at its place and height at the window's DPI, reaching the right edge of the window.
 void PlaceToolbar()
 {
     const DisplayScale& display = app.display;
-    SetWindowPos(app.toolbarWindow, nullptr, display.Scale(kToolbarBounds.left), display.Scale(kToolbarBounds.top),
-                 display.Scale(kToolbarBounds.width), display.Scale(kToolbarBounds.height),
-                 SWP_SHOWWINDOW | SWP_NOZORDER);
+    RECT client = {};
+    GetClientRect(app.mainWindow, &client);
+    const int left = display.Scale(kToolbarPlace.left);
+    const int width = std::max<int>(client.right - left, 0);
+    SetWindowPos(app.toolbarWindow, nullptr, left, display.Scale(kToolbarPlace.top), width,
+                 display.Scale(kToolbarPlace.height), SWP_SHOWWINDOW | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A control's window rectangle in the main window's client coordinates.
+RECT ClientRectOf(HWND control)
+{
+    RECT rect = {};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, app.mainWindow, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// Where the list's top belongs in the window's client area: a gap below the toolbar's lower edge.
+int ListTop()
+{
+    return ClientRectOf(app.toolbarWindow).bottom + app.display.Scale(kListGap);
+}
+
+// Moves the list's top below the toolbar; its other edges stay.
+void PlaceListBelowToolbar()
+{
+    const RECT list = ClientRectOf(app.listWindow);
+    const int top = ListTop();
+    MoveWindow(app.listWindow, list.left, top, list.right - list.left, std::max<int>(list.bottom - top, 0), TRUE);
+}
+
+// The toolbar button at the index: its command and state; false where there is none.
+bool ToolbarButtonAt(int index, TBBUTTON& button)
+{
+    return SendMessageA(app.toolbarWindow, TB_GETBUTTON, index, reinterpret_cast<LPARAM>(&button)) != 0;
+}
+
+// Whether the key can be pressed on the button: an enabled button, not a separator.
+bool IsPressable(const TBBUTTON& button)
+{
+    return !(button.fsStyle & TBSTYLE_SEP) && (button.fsState & TBSTATE_ENABLED);
+}
+
+// Makes the next pressable button in the direction (1 or -1) from the hot one hot, round from the last to the first;
+// from no hot button, the first or the last.
+void MoveHotButton(int direction)
+{
+    const int count = static_cast<int>(SendMessageA(app.toolbarWindow, TB_BUTTONCOUNT, 0, 0));
+    const int hot = static_cast<int>(SendMessageA(app.toolbarWindow, TB_GETHOTITEM, 0, 0));
+    int index = hot >= 0 ? hot : (direction > 0 ? count - 1 : 0);
+    for (int step = 0; step < count; ++step) {
+        index = (index + direction + count) % count;
+        TBBUTTON button = {};
+        if (ToolbarButtonAt(index, button) && IsPressable(button)) {
+            SendMessageA(app.toolbarWindow, TB_SETHOTITEM, index, 0);
+            return;
+        }
+    }
+}
+
+// Runs the hot button's command as a click does; a check button then shows its flag (UpdateViewButtons).
+void PressHotButton()
+{
+    const int hot = static_cast<int>(SendMessageA(app.toolbarWindow, TB_GETHOTITEM, 0, 0));
+    TBBUTTON button = {};
+    if (hot >= 0 && ToolbarButtonAt(hot, button) && IsPressable(button))
+        SendMessageA(app.mainWindow, WM_COMMAND, MAKEWPARAM(button.idCommand, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(app.toolbarWindow));
+}
+
+void MoveToPreviousButton()
+{
+    MoveHotButton(-1);
+}
+
+void MoveToNextButton()
+{
+    MoveHotButton(1);
+}
+
+// The toolbar's keys once it has the keyboard, as a Windows toolbar takes them: the arrows move the hot button to the
+// previous or next one, Space and Enter press it. Every other key is the dialog's (Tab, Esc).
+struct ToolbarKey {
+    WPARAM key;
+    void (*run)();
+};
+const ToolbarKey kToolbarKeys[] = {
+    {VK_LEFT, MoveToPreviousButton}, {VK_UP, MoveToPreviousButton}, {VK_RIGHT, MoveToNextButton},
+    {VK_DOWN, MoveToNextButton},     {VK_SPACE, PressHotButton},    {VK_RETURN, PressHotButton},
+};
+
+const ToolbarKey* ToolbarKeyOf(WPARAM key)
+{
+    for (const ToolbarKey& entry : kToolbarKeys) {
+        if (entry.key == key)
+            return &entry;
+    }
+    return nullptr;
+}
+
+// Asks the dialog manager for the toolbar's keys, which it would otherwise take for itself (the arrows for moving
+// the keyboard, Enter for Refresh).
+LRESULT ToolbarDialogCode(WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT own = CallWindowProcA(toolbarProc, app.toolbarWindow, WM_GETDLGCODE, wParam, lParam);
+    const MSG* message = reinterpret_cast<const MSG*>(lParam);
+    if (message && message->message == WM_KEYDOWN && ToolbarKeyOf(message->wParam))
+        return own | DLGC_WANTMESSAGE;
+    return own;
+}
+
+// The toolbar's keys; the keyboard arriving makes the first button hot where none is, and leaving makes none hot.
+LRESULT CALLBACK ToolbarKeysProc(HWND toolbar, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_GETDLGCODE:
+        return ToolbarDialogCode(wParam, lParam);
+    case WM_KEYDOWN:
+        if (const ToolbarKey* entry = ToolbarKeyOf(wParam)) {
+            entry->run();
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+        if (SendMessageA(toolbar, TB_GETHOTITEM, 0, 0) < 0)
+            MoveToNextButton();
+        break;
+    case WM_KILLFOCUS:
+        SendMessageA(toolbar, TB_SETHOTITEM, static_cast<WPARAM>(-1), 0);
+        break;
+    }
+    return CallWindowProcA(toolbarProc, toolbar, message, wParam, lParam);
+}
+
+// Puts the controls in Tab's order, which the dialog manager takes from their Z-order, turned round so that the
+// toolbar lies below every other control: one placed over its right end shows.
+void ArrangeTabOrder()
+{
+    const int count = sizeof(kTabOrder) / sizeof(kTabOrder[0]);
+    const int toolbar = static_cast<int>(std::find(kTabOrder, kTabOrder + count, IDC_TOOLBAR) - kTabOrder);
+    for (int step = 1; step <= count; ++step) {
+        SetWindowPos(GetDlgItem(app.mainWindow, kTabOrder[(toolbar + step) % count]), HWND_BOTTOM, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
 }
 
 void InitToolbar()
@@ -208,17 +530,58 @@ void InitToolbar()
     SetToolbarPictures();
     SendMessageA(toolbar, TB_ADDSTRINGA, 0, reinterpret_cast<LPARAM>(labels));
     SendMessageA(toolbar, TB_ADDBUTTONSA, kToolbarButtonCount, reinterpret_cast<LPARAM>(kToolbarButtons));
+    toolbarProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(toolbar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ToolbarKeysProc)));
     PlaceToolbar();
+    PlaceListBelowToolbar();
 }
 
-// Posts the first refresh so that it runs once the modal loop has started, and gives the list the keyboard: the first
-// arrow key moves from the row the refresh selects. FALSE keeps the dialog manager from giving it to the toolbar.
+// Posts the first refresh so that it runs once the modal loop has started, and after it the widening of the window to
+// the columns the refresh fitted to its addresses; gives the list the keyboard: the first arrow key moves from the row
+// the refresh selects. FALSE keeps the dialog manager from giving it to the toolbar.
 INT_PTR OnInitDialog(HWND hwnd)
 {
     InitMainWindow(hwnd);
     PostMessageA(hwnd, WM_COMMAND, CMD_REFRESH, reinterpret_cast<LPARAM>(hwnd));
+    PostMessageA(hwnd, kFitToColumnsMessage, 0, 0);
     SetFocus(app.listWindow);
     return FALSE;
+}
+
+// The work area of the screen that holds most of the window.
+RECT WorkArea(HWND hwnd)
+{
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor.rcWork;
+}
+
+// Widens the window so that the list shows every column whole beside a vertical scroll bar, as far as the work area
+// of its screen allows; the window keeps its middle where the work area has room. A window wide enough stays.
+INT_PTR OnFitToColumns(HWND hwnd)
+{
+    int columns = 0;
+    for (int column = 0; connectionColumns[column].id != 0; ++column)
+        columns += app.connectionList.GetColumnWidth(column);
+    RECT list = {};
+    GetWindowRect(app.listWindow, &list);
+    RECT listClient = {};
+    GetClientRect(app.listWindow, &listClient);
+    const int scrollBar = GetSystemMetrics(SM_CXVSCROLL);
+    const bool hasScrollBar = (GetWindowLongA(app.listWindow, GWL_STYLE) & WS_VSCROLL) != 0;
+    const int frame = (list.right - list.left) - listClient.right - (hasScrollBar ? scrollBar : 0);
+    const int missing = columns + scrollBar + frame - (list.right - list.left);
+    if (missing <= 0 || IsZoomed(hwnd))
+        return TRUE;
+    RECT window = {};
+    GetWindowRect(hwnd, &window);
+    const RECT work = WorkArea(hwnd);
+    const int width = std::min<int>(window.right - window.left + missing, work.right - work.left);
+    const int left = std::max<int>(work.left, std::min<int>(window.left - (width - (window.right - window.left)) / 2,
+                                                            work.right - width));
+    SetWindowPos(hwnd, nullptr, left, window.top, width, window.bottom - window.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
 }
 
 // Hands the list's notifications to its wrapper; where one changes the current row (a row selected, a click below
@@ -252,6 +615,8 @@ INT_PTR OnSize(HWND hwnd)
     ScreenToClient(app.mainWindow, reinterpret_cast<POINT*>(&list.left));
     ScreenToClient(app.mainWindow, reinterpret_cast<POINT*>(&list.right));
     MoveWindow(app.listWindow, list.left, list.top, list.right - list.left, list.bottom - list.top, TRUE);
+    PlaceToolbar();
+    PlaceFilter();
     return TRUE;
 }
 
@@ -267,11 +632,61 @@ INT_PTR OnContextMenu(HWND source, LPARAM position)
     return TRUE;
 }
 
-INT_PTR OnGetMinMaxInfo(MINMAXINFO* limits)
+// The smallest window: the design's, and at least wide enough for every toolbar button beside the filter field where
+// the screen's work area is that wide (at a large scale on a small screen it may not be).
+INT_PTR OnGetMinMaxInfo(HWND hwnd, MINMAXINFO* limits)
 {
     limits->ptMinTrackSize.x = app.display.Scale(kSmallestWindow.cx);
     limits->ptMinTrackSize.y = app.display.Scale(kSmallestWindow.cy);
+    HWND toolbar = GetDlgItem(hwnd, IDC_TOOLBAR);
+    if (!toolbar || !SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0))
+        return TRUE;
+    // The frame from the window's styles: while a minimised window comes back, its client area is not yet measured.
+    RECT outer = {};
+    AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(hwnd, GWL_EXSTYLE)));
+    const int frame = outer.right - outer.left;
+    const int needed = ButtonsRight(hwnd, toolbar) + FilterFrameWidth(GetDlgItem(hwnd, IDC_FILTER_LABEL))
+                     + app.display.Scale(kFilterMinWidth) + frame;
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor);
+    const int workArea = monitor.rcWork.right - monitor.rcWork.left;
+    const int fitting = workArea > 0 ? std::min(needed, workArea) : needed;
+    limits->ptMinTrackSize.x = std::max<LONG>(limits->ptMinTrackSize.x, fitting);
     return TRUE;
+}
+
+// Lists the rows that the filter field's words select, and draws its text red while a word is malformed.
+INT_PTR OnFilterChange()
+{
+    wchar_t text[kFilterTextSize];
+    GetWindowTextW(app.filterWindow, text, kFilterTextSize);
+    char utf8[kFilterTextSize * 3];
+    if (!WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof(utf8), nullptr, nullptr))
+        utf8[0] = '\0';
+    app.filter.Read(utf8);
+    InvalidateRect(app.filterWindow, nullptr, TRUE);
+    FilterConnections();
+    return TRUE;
+}
+
+// The filter field's edits re-list the rows; every other notice runs its command.
+INT_PTR OnCommand(HWND hwnd, WPARAM wParam)
+{
+    if (LOWORD(wParam) == IDC_FILTER_EDIT)
+        return HIWORD(wParam) == EN_CHANGE ? OnFilterChange() : TRUE;
+    return ExecuteCommand(hwnd, LOWORD(wParam));
+}
+
+// The filter field's colours: its text red while a word of it is malformed, else the system's.
+INT_PTR OnControlColor(HDC dc, HWND control)
+{
+    if (control != app.filterWindow || !app.filter.malformed)
+        return FALSE;
+    SetTextColor(dc, kMalformedColor);
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_WINDOW));
 }
 
 // The list's distances from the edges of the window's client area: left, top, right and bottom.
@@ -279,9 +694,7 @@ RECT ListInsets()
 {
     RECT client = {};
     GetClientRect(app.mainWindow, &client);
-    RECT list = {};
-    GetWindowRect(app.listWindow, &list);
-    MapWindowPoints(nullptr, app.mainWindow, reinterpret_cast<POINT*>(&list), 2);
+    const RECT list = ClientRectOf(app.listWindow);
     return {list.left, list.top, client.right - list.right, client.bottom - list.bottom};
 }
 
@@ -304,7 +717,7 @@ void RescaleFont(int previousDpi)
     font.lfWidth = app.display.Rescale(font.lfWidth, previousDpi);
     HFONT previous = app.scaledFont;
     app.scaledFont = CreateFontIndirectA(&font);
-    for (HWND control : {app.listWindow, app.toolbarWindow})
+    for (HWND control : {app.listWindow, app.toolbarWindow, app.filterWindow, app.filterLabel})
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(app.scaledFont), TRUE);
     if (previous)
         DeleteObject(previous);
@@ -348,8 +761,10 @@ INT_PTR OnDpiChanged(HWND hwnd, WPARAM dpi, const RECT* suggested)
     RescaleRowImages();
     SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-    PlaceList({display.Rescale(insets.left, previousDpi), display.Rescale(insets.top, previousDpi),
-               display.Rescale(insets.right, previousDpi), display.Rescale(insets.bottom, previousDpi)});
+    PlaceToolbar();
+    PlaceList({display.Rescale(insets.left, previousDpi), ListTop(), display.Rescale(insets.right, previousDpi),
+               display.Rescale(insets.bottom, previousDpi)});
+    PlaceFilter();
     return TRUE;
 }
 
@@ -367,13 +782,15 @@ INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 {
     switch (message) {
     case WM_INITDIALOG:    return OnInitDialog(hwnd);
-    case WM_COMMAND:       return ExecuteCommand(hwnd, LOWORD(wParam));
+    case WM_COMMAND:       return OnCommand(hwnd, wParam);
     case WM_NOTIFY:        return OnNotify(wParam, reinterpret_cast<NMHDR*>(lParam));
     case WM_SIZE:          return OnSize(hwnd);
     case WM_CONTEXTMENU:   return OnContextMenu(reinterpret_cast<HWND>(wParam), lParam);
-    case WM_GETMINMAXINFO: return OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
+    case WM_GETMINMAXINFO: return OnGetMinMaxInfo(hwnd, reinterpret_cast<MINMAXINFO*>(lParam));
+    case WM_CTLCOLOREDIT:  return OnControlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_DPICHANGED:    return OnDpiChanged(hwnd, wParam, reinterpret_cast<const RECT*>(lParam));
     case WM_TIMER:         return OnTimer(wParam);
+    case kFitToColumnsMessage: return OnFitToColumns(hwnd);
     case WM_CLOSE:         EndDialog(hwnd, lParam); return TRUE;
     }
     return FALSE;
@@ -386,6 +803,8 @@ void InitMainWindow(HWND hwnd)
     app.mainWindow = hwnd;
     app.listWindow = GetDlgItem(hwnd, IDC_CONNECTION_LIST);
     app.toolbarWindow = GetDlgItem(hwnd, IDC_TOOLBAR);
+    app.filterWindow = GetDlgItem(hwnd, IDC_FILTER_EDIT);
+    app.filterLabel = GetDlgItem(hwnd, IDC_FILTER_LABEL);
     app.display.dpi = app.display.DpiOf(hwnd);
     app.live.Reset();
     app.rowsBuilt = 0;
@@ -394,19 +813,27 @@ void InitMainWindow(HWND hwnd)
     UpdateCaption();
     InitConnectionList();
     InitToolbar();
+    InitFilter();
+    ArrangeTabOrder();
     GetWindowRect(app.mainWindow, &app.lastWindowRect);
 }
 
+// Checks each view button whose flag is on and clears the others, whatever flipped the flag: a click, a key or a
+// command from another program.
+void UpdateViewButtons()
+{
+    for (const ViewButton& button : kViewButtons)
+        SendMessageA(app.toolbarWindow, TB_CHECKBUTTON, button.command, app.*button.flag != 0);
+}
+
 // Enables the commands that act on a row while a row is current, Close only for a connection the system can close
-// (an established IPv4 TCP row that has not vanished), and greys them while none is: the list is empty, a click hit no row, or a refresh
-// no longer lists the highlighted endpoint.
+// (an established IPv4 TCP row that has not vanished), Properties only for a row whose owner has a file, and greys
+// them while none is: the list is empty, a click hit no row, or a refresh no longer lists the highlighted endpoint.
 void UpdateRowCommandStates()
 {
     const ConnectionRecord* record = app.connectionList.CurrentRecord();
-    for (UINT command : kRowCommands)
-        EnableCommand(command, record != nullptr);
-    EnableCommand(CMD_CLOSE_CONNECTION,
-                  record && IsClosable(*record) && !app.connectionList.IsVanished(app.connectionList.CurrentItem()));
+    for (const RowCommand& row : kRowCommands)
+        EnableCommand(row.command, record && row.usable(*record));
 }
 
 // Shows Live's state on its toolbar button and menu item, and in the caption.
@@ -417,12 +844,17 @@ void UpdateLiveState()
     UpdateCaption();
 }
 
-// "Quorl 1.00  --  author  --  web address", with notices after the title: that Live is on, and each table
-// incomplete or read without its owners.
+// "Quorl 1.00  --  author  --  web address", with notices after the title: while the filter field holds a word, how
+// many rows it shows of the snapshot's; that Live is on; each table incomplete or read without its owners.
 void UpdateCaption()
 {
     char caption[512];
     lstrcpynA(caption, kAppTitle, sizeof(caption));
+    if (app.filter.Active()) {
+        lstrcatA(caption, kCaptionSeparator);
+        wsprintfA(caption + lstrlenA(caption), LoadResourceText(IDS_FILTER_COUNT, nullptr, 0), ShownRowCount(),
+                  app.previous.count);
+    }
     if (app.live.on)
         wsprintfA(caption + lstrlenA(caption), "%s%s", kCaptionSeparator, LoadResourceText(IDS_LIVE_NOTICE, nullptr, 0));
     for (int table = 0; table < kEndpointTableCount; ++table) {

@@ -7,5 +7,6 @@ void InitMainWindow(HWND hwnd);
 void UpdateCaption();
 void UpdateRowCommandStates();
 void UpdateLiveState();
+void UpdateViewButtons();
 char* LoadResourceText(UINT id, char* buffer, int size);
 void NewlinesToNuls(char* text);

@@ -55,6 +55,7 @@ LPARAM TakeSlot(const ConnectionRecord& record)
 {
     if (app.freeSlots.empty()) {
         app.marks.push_back(kUnmarked);
+        app.listed.push_back(0);
         return app.connections.Append(record);
     }
     const LPARAM slot = app.freeSlots.back();
@@ -84,6 +85,19 @@ int SortedPosition(LPARAM slot)
     return low;
 }
 
+// Whether the filter field's words select the record's row.
+bool Selects(const ConnectionRecord& record)
+{
+    return app.filter.Selects(record, app.services.Of(record.processId));
+}
+
+// Lists a row of the slot at its sorted place.
+void ListSlot(LPARAM slot, int image)
+{
+    List().InsertItem(nullptr, SortedPosition(slot), image, slot);
+    app.listed[slot] = 1;
+}
+
 // Clears the marks of the last refresh; its vanished rows leave the list, their slots noted in gone.
 void ClearLastMarks(std::vector<int>& gone)
 {
@@ -99,6 +113,7 @@ void ClearLastMarks(std::vector<int>& gone)
         if (app.marks[slot] == kVanished) {
             SendMessageA(app.listWindow, LVM_DELETEITEM, position, 0);
             app.marks[slot] = kUnmarked;
+            app.listed[slot] = 0;
             gone.push_back(static_cast<int>(slot));
         }
     }
@@ -135,7 +150,7 @@ void SetRowImage(LPARAM slot, int image)
     SendMessageA(app.listWindow, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
 }
 
-// Takes the fresh record of a kept row where its texts changed: its state (marked), or its owner, whose picture
+// Takes the fresh record of a listed row where its texts changed: its state (marked), or its owner, whose picture
 // changes with it.
 void Renew(LPARAM slot, const ConnectionRecord& fresh, int image, bool restated)
 {
@@ -148,6 +163,24 @@ void Renew(LPARAM slot, const ConnectionRecord& fresh, int image, bool restated)
         Mark(slot, kRestated);
         if (app.sortColumn == kStateColumn)
             Resort(slot);
+    }
+}
+
+// Takes the fresh record of a kept endpoint. Its row comes or goes where the filter now judges it otherwise, as when a
+// service starts or stops in its process.
+void Keep(LPARAM slot, const ConnectionRecord& fresh, int image, bool restated)
+{
+    const bool selected = Selects(fresh);
+    if (app.listed[slot] && selected) {
+        Renew(slot, fresh, image, restated);
+        return;
+    }
+    *app.connections.At(slot) = fresh;
+    if (selected) {
+        ListSlot(slot, image);
+    } else if (app.listed[slot]) {
+        SendMessageA(app.listWindow, LVM_DELETEITEM, List().FindItemByParam(slot), 0);
+        app.listed[slot] = 0;
     }
 }
 
@@ -169,20 +202,24 @@ void RestoreView(const RememberedRow& remembered)
     SendMessageA(app.listWindow, LVM_SCROLL, 0, (top - shownTop) * (row.bottom - row.top));
 }
 
-// Lists the refresh's records afresh, sorted, their ties in the tables' order, with nothing marked; selects the row of
-// the remembered endpoint, or row 0 when no row was current.
+// Lists the refresh's records that the filter selects afresh, sorted, their ties in the tables' order, with nothing
+// marked; selects the row of the remembered endpoint, or row 0 when no row was current.
 void BuildRows(const RememberedRow& remembered)
 {
     HoldDrawing(TRUE);
     List().DeleteAllItems();
     app.connections.Assign(app.incoming);
     app.marks.assign(app.incoming.count, kUnmarked);
+    app.listed.assign(app.incoming.count, 0);
     app.markedSlots.clear();
     app.freeSlots.clear();
     app.previousSlots.resize(app.incoming.count);
     for (int at = 0; at < app.incoming.count; ++at) {
-        List().InsertItem(nullptr, -1, app.collector.images[at], at);
         app.previousSlots[at] = at;
+        if (!Selects(app.incoming.records[at]))
+            continue;
+        List().InsertItem(nullptr, -1, app.collector.images[at], at);
+        app.listed[at] = 1;
     }
     List().SortItems(app.sortColumn);
     int position = 0;
@@ -225,15 +262,23 @@ void UpdateRows(const RememberedRow& remembered)
         if (after == SnapshotChanges::kNoMatch)
             continue;
         slots[after] = app.previousSlots[before];
-        Renew(slots[after], app.incoming.records[after], app.collector.images[after], restated[after]);
+        Keep(slots[after], app.incoming.records[after], app.collector.images[after], restated[after]);
     }
-    for (size_t before : changes.vanished)
-        Mark(app.previousSlots[before], kVanished);
+    // A vanished endpoint that the filter hid has no row to draw red: its slot is free at once.
+    for (size_t before : changes.vanished) {
+        const int slot = app.previousSlots[before];
+        if (app.listed[slot])
+            Mark(slot, kVanished);
+        else
+            gone.push_back(slot);
+    }
     for (size_t after : changes.appeared) {
         const LPARAM slot = TakeSlot(app.incoming.records[after]);
         slots[after] = static_cast<int>(slot);
+        if (!Selects(app.incoming.records[after]))
+            continue;
         Mark(slot, kAppeared);
-        List().InsertItem(nullptr, SortedPosition(slot), app.collector.images[after], slot);
+        ListSlot(slot, app.collector.images[after]);
     }
     // Taken once every slot is made: making one may move the records.
     std::vector<const ConnectionRecord*> appeared;
@@ -273,6 +318,8 @@ RememberedRow BeginRefresh()
     app.refreshing = 1;
     const RememberedRow remembered = RememberView();
     app.processes.RefreshProcessList();
+    app.services.Read();
+    ConnectionFormat::services = &app.services;
     return remembered;
 }
 
@@ -289,6 +336,25 @@ void CollectConnections()
     }
     app.processes.EndLookups();
     app.collector.EndOwners();
+}
+
+void FilterConnections()
+{
+    app.refreshing = 1;
+    if (app.rowsBuilt) {
+        app.incoming.Assign(app.previous);
+        BuildRows(RememberView());
+        app.previous.Swap(app.incoming);
+    }
+    EndRefresh();
+}
+
+int ShownRowCount()
+{
+    int vanished = 0;
+    for (int slot : app.markedSlots)
+        vanished += app.marks[slot] == kVanished;
+    return List().GetItemCount() - vanished;
 }
 
 void UpdateConnections(const RememberedRow& remembered)

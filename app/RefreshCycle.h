@@ -20,8 +20,14 @@ struct RememberedRow {
 };
 
 // The steps of RefreshConnections in their order, each callable alone so that it can be timed on its own.
-RememberedRow BeginRefresh();                // remembers the view, reads the process list
+RememberedRow BeginRefresh();                // remembers the view, reads the process list and the services
 void CollectConnections();                   // the owner tables, else the plain ones, for TCP and UDP of both
                                              // families, into the refresh's records
 void UpdateConnections(const RememberedRow& remembered);  // the list built or updated in place, its changes marked
 void EndRefresh();
+
+// Lists again the rows of the snapshot that the filter selects, without reading the tables, marking nothing; the
+// current row stays current where it still matches.
+void FilterConnections();
+// The rows listed, less those listed only because they vanished.
+int ShownRowCount();

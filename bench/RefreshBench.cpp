@@ -25,6 +25,8 @@ struct TableSize {
     int splitRuns;
 };
 const TableSize kSizes[] = {{1000, 1, 11, 7}, {10000, 1, 11, 5}, {50000, 1, 5, 3}};
+// The filter field's words of the narrowing runs: part of a name, which every row's owner is compared with.
+const char kNarrowingWords[] = "host";
 
 // The times of one refresh taken step by step, in the order of RefreshConnections, in milliseconds.
 struct StepTimes {
@@ -58,6 +60,9 @@ struct SizeResult {
     StepTimes steps;
     double lateRefresh;   // the whole refresh when the live owners started after its process list
     int lateListReads;    // reads of the process list in the last such refresh
+    double narrowing;     // the filter field's words applied to the list the refresh left
+    double widening;      // the field emptied again: every row listed anew
+    int narrowedRows;
 };
 
 SyntheticSystem synthetic;
@@ -297,6 +302,32 @@ void MeasureLateOwners(SizeResult& result, const std::vector<DWORD>& live)
     result.lateRefresh = Median(refresh);
 }
 
+// Each run: the filter field's words read and applied to the list a refresh left, as a keystroke applies them (the
+// list emptied and filled with the rows they select, sorted, the current row found again), then the field emptied.
+void MeasureNarrowing(SizeResult& result)
+{
+    std::vector<double> narrowing;
+    std::vector<double> widening;
+    RefreshConnections();
+    Pump();
+    for (int run = 0; run < result.runs; ++run) {
+        SelectLastRow();
+        narrowing.push_back(Time([] {
+            app.filter.Read(kNarrowingWords);
+            FilterConnections();
+        }));
+        result.narrowedRows = app.connectionList.GetItemCount();
+        Pump();
+        widening.push_back(Time([] {
+            app.filter.Read("");
+            FilterConnections();
+        }));
+        Pump();
+    }
+    result.narrowing = Median(narrowing);
+    result.widening = Median(widening);
+}
+
 // The steps of the refresh one by one, then the bare walk and the refresh's lookups alone.
 void MeasureSteps(SizeResult& result, const std::set<DWORD>& owners)
 {
@@ -341,6 +372,7 @@ SizeResult Measure(const TableSize& size, const std::vector<DWORD>& live)
     }
     MeasureRefreshAndFloor(result);
     MeasureLateOwners(result, live);
+    MeasureNarrowing(result);
     MeasureSteps(result, owners);
     result.peakMiB = PeakWorkingSetMiB();
     return result;
@@ -433,6 +465,19 @@ void PrintLateOwners(const std::vector<SizeResult>& results, const std::vector<D
     std::printf("\n");
 }
 
+// The filter field's narrowing and emptying beside the whole refresh and its floor, the list work of a refresh.
+void PrintNarrowing(const std::vector<SizeResult>& results)
+{
+    std::printf("Filter field: the words \"%s\" applied to the list a refresh left, then the field emptied, each as a\n"
+                "keystroke applies it (medians of the runs, ms), against the whole refresh and its floor\n",
+                kNarrowingWords);
+    std::printf("endpoints  runs  rows shown  narrowing ms  emptying ms  refresh ms  floor ms  narrowing/floor\n");
+    for (const SizeResult& r : results)
+        std::printf("%9d  %4d  %10d  %12.1f  %11.1f  %10.1f  %8.1f  %15.2f\n", r.endpoints, r.runs, r.narrowedRows,
+                    r.narrowing, r.widening, r.refresh, r.floor, r.narrowing / r.floor);
+    std::printf("\n");
+}
+
 // One read of the system's own process list, as a refresh's extra read makes it (median of 21 reads).
 void PrintProcessListRead()
 {
@@ -485,6 +530,7 @@ int main()
     PrintSteadyRefresh(results);
     PrintLookups(results);
     PrintLateOwners(results, live);
+    PrintNarrowing(results);
     PrintProcessListRead();
     PrintSteps(results);
     DestroyWindow(window);

@@ -101,6 +101,10 @@ endforeach()
 foreach(suite proc_tests app_tests e2e_tests)
     target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/UnspellableFolder.cpp)
 endforeach()
+# These stand in for the service manager through one shared fake.
+foreach(suite proc_tests app_tests console_tests)
+    target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/FakeServiceManager.cpp)
+endforeach()
 # These read what a copy put on the clipboard through one shared class.
 foreach(suite app_tests console_tests e2e_tests)
     target_sources(${suite} PRIVATE ${CMAKE_SOURCE_DIR}/tests/TestClipboard.cpp)

@@ -93,12 +93,13 @@ bool ConsoleOptions::Reads(const EndpointTable& table) const
     return protocol && family;
 }
 
-bool ConsoleOptions::Lists(const ConnectionRecord& row, const std::wstring& owner) const
+bool ConsoleOptions::Lists(const ConnectionRecord& row, const std::wstring& owner,
+                           const std::vector<std::wstring>* services) const
 {
     if (filters.empty())
         return true;
-    for (const ConsoleFilter& filter : filters) {
-        if (filter.Selects(row, owner))
+    for (const RowFilter& filter : filters) {
+        if (filter.Selects(row, owner, services))
             return true;
     }
     return false;
@@ -134,7 +135,7 @@ int ConsoleOptions::ReadSeconds(const char* number)
 
 int ConsoleOptions::ReadFilter(const char* argument)
 {
-    ConsoleFilter filter;
+    RowFilter filter;
     const UINT failure = filter.Read(argument);
     if (failure)
         return Fail(failure, argument);

@@ -1,6 +1,6 @@
 // ConsoleOptions: the console program's command line, read through a table of its options, and its filters.
 #pragma once
-#include "console/ConsoleFilter.h"
+#include "app/RowFilter.h"
 #include <windows.h>
 #include <string>
 #include <vector>
@@ -22,9 +22,10 @@ public:
     // Without -s the window's first order, UDP first (column 1 descending); -s sorts as a first header click does,
     // ascending; -r sorts the other way.
     int Ascending() const { return sorted != reverse; }
-    // Whether the row, whose owner's whole name is given beside it, is listed: some filter selects it, or there is
-    // none.
-    bool Lists(const ConnectionRecord& row, const std::wstring& owner) const;
+    // Whether the row, whose owner's whole name and services are given beside it, is listed: some filter selects it,
+    // or there is none.
+    bool Lists(const ConnectionRecord& row, const std::wstring& owner,
+               const std::vector<std::wstring>* services) const;
 
     int tcp = 0;
     int udp = 0;
@@ -38,7 +39,7 @@ public:
     int sortColumn = 1;
     int watch = 0;
     int watchSeconds = 1;
-    std::vector<ConsoleFilter> filters;
+    std::vector<RowFilter> filters;
     UINT errorId = 0;
     std::string errorArgument;
 

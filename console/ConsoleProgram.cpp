@@ -40,7 +40,7 @@ std::vector<const ConnectionRecord*> ListedRows(const ConsoleSnapshot& snapshot,
 {
     std::vector<const ConnectionRecord*> rows;
     for (const ConnectionRecord& record : snapshot.records) {
-        if (options.Lists(record, snapshot.WholeName(record.processId)))
+        if (options.Lists(record, snapshot.WholeName(record.processId), snapshot.services.Of(record.processId)))
             rows.push_back(&record);
     }
     SortAsListed(rows, options, [](const ConnectionRecord* row) { return row; });
@@ -158,9 +158,10 @@ int ConsoleProgram::Watch(const ConsoleOptions& options)
     ConnectionFormat::Widths widths;
     std::vector<ConnectionRecord> previous = snapshot.records;
     std::unordered_map<DWORD, std::wstring> previousNames = OwnerNames(snapshot);
+    ServiceNames previousServices = snapshot.services;
     std::vector<Change> listing;
     for (const ConnectionRecord& record : previous)
-        listing.push_back({&record, &previousNames[record.processId], 0});
+        listing.push_back({&record, &previousNames[record.processId], &previousServices, 0});
     int written = WriteChanges(listing, options, widths, true);
     while (written && WaitForNextRead(static_cast<DWORD>(options.watchSeconds) * 1000)) {
         snapshot.Take(asked, options.fullPath);
@@ -177,15 +178,21 @@ int ConsoleProgram::Watch(const ConsoleOptions& options)
         const SnapshotChanges found =
             Compare(previous.data(), previous.size(), snapshot.records.data(), snapshot.records.size());
         std::vector<Change> changes;
+        const auto fresh = [&](size_t at, char mark) {
+            const DWORD processId = snapshot.records[at].processId;
+            return Change{&snapshot.records[at], &names[processId], &snapshot.services, mark};
+        };
         for (size_t at : found.appeared)
-            changes.push_back({&snapshot.records[at], &names[snapshot.records[at].processId], '+'});
+            changes.push_back(fresh(at, '+'));
         for (size_t at : found.vanished)
-            changes.push_back({&previous[at], &previousNames[previous[at].processId], '-'});
+            changes.push_back({&previous[at], &previousNames[previous[at].processId], &previousServices, '-'});
         for (size_t at : found.restated)
-            changes.push_back({&snapshot.records[at], &names[snapshot.records[at].processId], '~'});
+            changes.push_back(fresh(at, '~'));
         written = changes.empty() || WriteChanges(changes, options, widths, false);
         previous = snapshot.records;
         previousNames.swap(names);
+        previousServices = snapshot.services;
+        ConnectionFormat::services = &snapshot.services;
     }
     SetEvent(lastBatchWritten);
     SetConsoleCtrlHandler(OnConsoleControl, FALSE);
@@ -200,16 +207,20 @@ int ConsoleProgram::WriteChanges(const std::vector<Change>& changes, const Conso
 {
     std::vector<Change> rows;
     for (const Change& change : changes) {
-        if (options.Lists(*change.row, *change.owner))
+        if (options.Lists(*change.row, *change.owner, change.services->Of(change.row->processId)))
             rows.push_back(change);
     }
     SortAsListed(rows, options, [](const Change& change) { return change.row; });
     const std::string time = TimeStamp(getLocalTime);
     if (options.csv && listing && !WriteCsvHeader(kWatchCsvColumns))
         return 0;
-    for (const Change& change : rows)
-        ConnectionFormat::Widen(widths, change.row);
+    // A row's services are those of the read that listed it: a vanished row keeps the services it had.
     for (const Change& change : rows) {
+        ConnectionFormat::services = change.services;
+        ConnectionFormat::Widen(widths, change.row);
+    }
+    for (const Change& change : rows) {
+        ConnectionFormat::services = change.services;
         const char mark[2] = {change.mark, '\0'};
         std::string lead;
         if (options.csv)

@@ -46,6 +46,7 @@ private:
     struct Change {
         const ConnectionRecord* row;
         const std::wstring* owner;
+        const ServiceNames* services;   // those of the read that listed the row
         char mark;
     };
 

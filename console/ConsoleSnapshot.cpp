@@ -1,6 +1,7 @@
 // ConsoleSnapshot: the tables read owner tables first, each entry a record, each owner looked up and named once.
 #include "console/ConsoleSnapshot.h"
 #include "console/ConsoleText.h"
+#include "app/ConnectionFormat.h"
 #include <iterator>
 
 ConsoleSnapshot::ConsoleSnapshot(ProcessInspector& processes, UINT textCodePage)
@@ -16,6 +17,8 @@ int ConsoleSnapshot::Take(const int (&asked)[kEndpointTableCount], int pathNames
     ++taken;
     fullPath = pathNames;
     processes.RefreshProcessList();
+    services.Read();
+    ConnectionFormat::services = &services;
     processes.BeginLookups();
     for (int table = 0; table < kEndpointTableCount; ++table)
         ReadTables(table, asked[table]);

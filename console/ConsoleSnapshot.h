@@ -4,6 +4,7 @@
 #include "net/NetTableSource.h"
 #include "app/ConnectionRecord.h"
 #include "proc/ProcessInspector.h"
+#include "proc/ServiceNames.h"
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -15,7 +16,7 @@ public:
     // The records name their owners in the text code page; the whole names are kept beside them.
     ConsoleSnapshot(ProcessInspector& processes, UINT textCodePage);
 
-    // Takes the snapshot as a refresh does: a new process list, then for each of kEndpointTables asked for its owner
+    // Takes the snapshot as a refresh does: a new process list and the services of each process, then for each of kEndpointTables asked for its owner
     // table, or its plain table when that reported no entry, the owners looked up in one batch and named by file name
     // or, with fullPath, by full path. Answers 1 when every table asked for was read, or lacked as the system lacks its
     // family; else 0, with unread and unreadError set.
@@ -39,6 +40,7 @@ public:
     int unread[kEndpointTableCount] = {};            // by table of kEndpointTables: asked for, not read
     int outcome[kEndpointTableCount] = {};           // by table: what its enumeration answered, 0 when not asked for
     DWORD unreadError[kEndpointTableCount] = {};     // by table: the system's code for the read that failed, or 0
+    ServiceNames services;                           // by process: the services it hosts, which the rows format
 
 private:
     void ReadTables(int table, int asked);

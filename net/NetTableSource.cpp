@@ -1,11 +1,11 @@
 // NetTableSource: binding the IP Helper tables, walking them, deleting TCP connections, naming TCP states.
 #include "net/NetTableSource.h"
 #include "net/ErrorText.h"
+#include "proc/EntryPoint.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <type_traits>
 
 static_assert(sizeof(MIB_TCPROW) == 20 && sizeof(MIB_UDPROW) == 8, "plain rows as the system lays them out");
 static_assert(sizeof(MIB_TCPROW_OWNER_PID) == 24 && sizeof(MIB_UDPROW_OWNER_PID) == 12,
@@ -17,44 +17,30 @@ static_assert(sizeof(MIB_TCP6ROW_OWNER_PID) == 56 && sizeof(MIB_UDP6ROW_OWNER_PI
 namespace {
 const DWORD kNoOwner = 0xFFFFFFFF;
 
-// Stores the looked-up address (or null) in one entry-point field, typed as that field.
+// Binds the named function of the module (or null) to one entry-point field, typed as that field.
 template <auto field>
-void BindEntryPoint(NetTableSource* source, FARPROC proc)
+void Bind(NetTableSource* source, HMODULE module, const char* name)
 {
-    using Function = std::remove_reference_t<decltype(source->*field)>;
-    source->*field = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(proc));
+    BindEntryPoint(module, name, source->*field);
 }
 
 struct EntryPoint {
     const char* name;
-    void (*bind)(NetTableSource* source, FARPROC proc);
+    void (*bind)(NetTableSource* source, HMODULE module, const char* name);
 };
 
 const EntryPoint kEntryPoints[] = {
-    {"GetAdaptersInfo", &BindEntryPoint<&NetTableSource::getAdaptersInfo>},
-    {"GetTcpTable", &BindEntryPoint<&NetTableSource::getTcpTable>},
-    {"GetUdpTable", &BindEntryPoint<&NetTableSource::getUdpTable>},
-    {"SetTcpEntry", &BindEntryPoint<&NetTableSource::setTcpEntry>},
-    {"AllocateAndGetTcpExTableFromStack", &BindEntryPoint<&NetTableSource::allocateAndGetTcpExTableFromStack>},
-    {"AllocateAndGetUdpExTableFromStack", &BindEntryPoint<&NetTableSource::allocateAndGetUdpExTableFromStack>},
-    {"GetExtendedTcpTable", &BindEntryPoint<&NetTableSource::getExtendedTcpTable>},
-    {"GetExtendedUdpTable", &BindEntryPoint<&NetTableSource::getExtendedUdpTable>},
-    {"GetTcp6Table", &BindEntryPoint<&NetTableSource::getTcp6Table>},
-    {"GetUdp6Table", &BindEntryPoint<&NetTableSource::getUdp6Table>},
+    {"GetAdaptersInfo", &Bind<&NetTableSource::getAdaptersInfo>},
+    {"GetTcpTable", &Bind<&NetTableSource::getTcpTable>},
+    {"GetUdpTable", &Bind<&NetTableSource::getUdpTable>},
+    {"SetTcpEntry", &Bind<&NetTableSource::setTcpEntry>},
+    {"AllocateAndGetTcpExTableFromStack", &Bind<&NetTableSource::allocateAndGetTcpExTableFromStack>},
+    {"AllocateAndGetUdpExTableFromStack", &Bind<&NetTableSource::allocateAndGetUdpExTableFromStack>},
+    {"GetExtendedTcpTable", &Bind<&NetTableSource::getExtendedTcpTable>},
+    {"GetExtendedUdpTable", &Bind<&NetTableSource::getExtendedUdpTable>},
+    {"GetTcp6Table", &Bind<&NetTableSource::getTcp6Table>},
+    {"GetUdp6Table", &Bind<&NetTableSource::getUdp6Table>},
 };
-
-// Loads a library of the system directory by its full path, so that a file of that name elsewhere (beside the
-// program, say) is never taken in its place; null when it does not load.
-HMODULE LoadSystemLibrary(const char* fileName)
-{
-    char path[MAX_PATH];
-    UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    if (length == 0 || length + 1 + lstrlenA(fileName) >= MAX_PATH)
-        return nullptr;
-    path[length] = '\\';
-    lstrcpynA(path + length + 1, fileName, MAX_PATH - length - 1);
-    return LoadLibraryA(path);
-}
 
 const char* const kStateNames[] = {
     "",           "Closed",     "Listening", "SYN Sent",  "SYN Rcvd",  "Established", "FIN Wait1",
@@ -295,7 +281,7 @@ int DeleteMatchingRows(NetTableSource::SetTcpEntryFn setTcpEntry, void* rows, co
 }
 
 NetTableSource::NetTableSource()
-    : winsockStarted(0), lastError(0), ipHlpApi(nullptr), getAdaptersInfo(nullptr), getTcpTable(nullptr),
+    : winsockStarted(0), hasIpv6(1), lastError(0), ipHlpApi(nullptr), getAdaptersInfo(nullptr), getTcpTable(nullptr),
       getUdpTable(nullptr), setTcpEntry(nullptr), allocateAndGetTcpExTableFromStack(nullptr),
       allocateAndGetUdpExTableFromStack(nullptr), getExtendedTcpTable(nullptr), getExtendedUdpTable(nullptr),
       getTcp6Table(nullptr), getUdp6Table(nullptr), errorText(), lastRead(kReadNothing), readError(0), closeError(0)
@@ -319,13 +305,14 @@ void NetTableSource::OnTableSize(DWORD)
 {
 }
 
-// Loads IP Helper, binds what it offers and starts Winsock; only Winsock decides the result.
+// Loads IP Helper, binds what it offers, starts Winsock and asks it whether the system has IPv6; only Winsock decides
+// the result.
 int NetTableSource::Start(int major, int minor)
 {
     Stop();
     ipHlpApi = LoadSystemLibrary("Iphlpapi.dll");
     for (const EntryPoint& entry : kEntryPoints)
-        entry.bind(this, ipHlpApi ? GetProcAddress(ipHlpApi, entry.name) : nullptr);
+        entry.bind(this, ipHlpApi, entry.name);
     WSADATA data;
     int result = WSAStartup(MAKEWORD(major, minor), &data);
     if (result != 0) {
@@ -334,6 +321,7 @@ int NetTableSource::Start(int major, int minor)
         return RecordStartError("Unable to start network services");
     }
     winsockStarted = 1;
+    hasIpv6 = DetectIpv6();
     return 1;
 }
 
@@ -345,7 +333,7 @@ void NetTableSource::Stop()
         ipHlpApi = nullptr;
     }
     for (const EntryPoint& entry : kEntryPoints)
-        entry.bind(this, nullptr);
+        entry.bind(this, nullptr, entry.name);
     if (winsockStarted) {
         WSACleanup();
         winsockStarted = 0;
@@ -375,13 +363,22 @@ int NetTableSource::EnumPlain(PlainFn getTable, TableWalk walk)
                      &readError);
 }
 
-// After a read of an IPv6 table: a system without IPv6 says that the family is not supported, so it has no such
-// table and nothing failed. Answers the count of the read.
-int NetTableSource::ForgetUnsupportedFamily(int count)
+// Whether Winsock makes a socket of IPv6: only WSAEAFNOSUPPORT says that the family is not installed; any other
+// refusal (no buffers, say) leaves it to the tables' reads to say whether they failed.
+int NetTableSource::DetectIpv6()
 {
-    if (lastRead == kReadFailed && readError == ERROR_NOT_SUPPORTED)
-        ForgetLastRead();
-    return count;
+    SOCKET probe = socketFn(AF_INET6, SOCK_DGRAM, IPPROTO_UDP);
+    if (probe == INVALID_SOCKET)
+        return WSAGetLastError() != WSAEAFNOSUPPORT;
+    closesocket(probe);
+    return 1;
+}
+
+// An IPv6 table of a system without IPv6: nothing read, nothing failed.
+int NetTableSource::NoTable()
+{
+    ForgetLastRead();
+    return 0;
 }
 
 int NetTableSource::EnumTcpEx()
@@ -408,24 +405,26 @@ int NetTableSource::EnumUdp()
 
 int NetTableSource::EnumTcp6Ex()
 {
-    return ForgetUnsupportedFamily(EnumOwners(allocateAndGetTcpExTableFromStack, getExtendedTcpTable,
-                                              TCP_TABLE_OWNER_PID_ALL, AF_INET6, WalkTcpRows<MIB_TCP6TABLE_OWNER_PID>));
+    return hasIpv6 ? EnumOwners(allocateAndGetTcpExTableFromStack, getExtendedTcpTable, TCP_TABLE_OWNER_PID_ALL,
+                                AF_INET6, WalkTcpRows<MIB_TCP6TABLE_OWNER_PID>)
+                   : NoTable();
 }
 
 int NetTableSource::EnumTcp6()
 {
-    return ForgetUnsupportedFamily(EnumPlain<MIB_TCP6TABLE>(getTcp6Table, WalkTcpRows<MIB_TCP6TABLE>));
+    return hasIpv6 ? EnumPlain<MIB_TCP6TABLE>(getTcp6Table, WalkTcpRows<MIB_TCP6TABLE>) : NoTable();
 }
 
 int NetTableSource::EnumUdp6Ex()
 {
-    return ForgetUnsupportedFamily(EnumOwners(allocateAndGetUdpExTableFromStack, getExtendedUdpTable,
-                                              UDP_TABLE_OWNER_PID, AF_INET6, WalkUdpRows<MIB_UDP6TABLE_OWNER_PID>));
+    return hasIpv6 ? EnumOwners(allocateAndGetUdpExTableFromStack, getExtendedUdpTable, UDP_TABLE_OWNER_PID,
+                                AF_INET6, WalkUdpRows<MIB_UDP6TABLE_OWNER_PID>)
+                   : NoTable();
 }
 
 int NetTableSource::EnumUdp6()
 {
-    return ForgetUnsupportedFamily(EnumPlain<MIB_UDP6TABLE>(getUdp6Table, WalkUdpRows<MIB_UDP6TABLE>));
+    return hasIpv6 ? EnumPlain<MIB_UDP6TABLE>(getUdp6Table, WalkUdpRows<MIB_UDP6TABLE>) : NoTable();
 }
 
 int NetTableSource::EnumTcpTables()

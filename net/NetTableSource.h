@@ -30,6 +30,7 @@ public:
     // are laid out as the extended tables' owner rows, for IPv4 and for IPv6.
     typedef DWORD (WINAPI* AllocateAndGetExTableFn)(PVOID* table, BOOL sorted, HANDLE heap, DWORD flags,
                                                     DWORD family);
+    using SocketFn = decltype(&::socket);
 
     // How many times a table read fetches again while the table outgrows the buffer.
     enum { kTableFetchAttempts = 4 };
@@ -79,8 +80,8 @@ public:
     int EnumTcp();
     int EnumUdpEx();
     int EnumUdp();
-    // The IPv6 tables. A system without IPv6 says that their family is not supported: then there is no such table,
-    // as where no function reads it, and no read failed.
+    // The IPv6 tables. A system without IPv6 has none: nothing is read, as where no function reads them, and no read
+    // failed.
     int EnumTcp6Ex();
     int EnumTcp6();
     int EnumUdp6Ex();
@@ -96,6 +97,11 @@ public:
     int RecordStartError(const char* context);
 
     int winsockStarted;
+    // Whether the system has IPv6, decided once by Start: Winsock refuses a socket of the family with WSAEAFNOSUPPORT
+    // where IPv6 is not installed (Windows XP where it never was). Taken as present until then.
+    int hasIpv6;
+    // The Winsock call that decides it, in a field that tests replace.
+    SocketFn socketFn = ::socket;
     int lastError;
     HMODULE ipHlpApi;
     GetAdaptersInfoFn getAdaptersInfo;
@@ -120,6 +126,7 @@ private:
     template <class Table, class PlainFn>
     int EnumPlain(PlainFn getTable, TableWalk walk);
     int EnumOwnersElsePlain(int (NetTableSource::*owners)(), int (NetTableSource::*plain)());
-    int ForgetUnsupportedFamily(int count);
+    int DetectIpv6();
+    int NoTable();
     void ForgetLastRead();
 };

@@ -45,19 +45,6 @@ ProcessInspector::KillOutcome OutcomeOfRefusal(DWORD code, int privileged)
 static_assert(sizeof(PROCESSENTRY32W) == 556, "PROCESSENTRY32W of a 32-bit build, the size its first entry is given");
 #endif
 
-// Loads a library of the system directory by its full path, so that a file of that name elsewhere (beside the
-// program, say) is never taken in its place; null when it does not load.
-HMODULE LoadSystemLibrary(const char* fileName)
-{
-    char path[MAX_PATH];
-    UINT length = GetSystemDirectoryA(path, MAX_PATH);
-    if (length == 0 || length + 1 + lstrlenA(fileName) >= MAX_PATH)
-        return nullptr;
-    path[length] = '\\';
-    lstrcpynA(path + length + 1, fileName, MAX_PATH - length - 1);
-    return LoadLibraryA(path);
-}
-
 // Opens the process with the given access; where that fails, sets gone when no process has the ID any more, which
 // OpenProcess tells by ERROR_INVALID_PARAMETER.
 HANDLE OpenOrTellGone(const ProcessInspector& inspector, DWORD access, DWORD processId, bool* gone)

@@ -21,6 +21,8 @@
 #define IDC_AUTHOR_LINK       1003
 #define IDC_ICONS_LINK        1005
 #define IDC_ABOUT_ICON        1007
+#define IDC_FILTER_LABEL      1010
+#define IDC_FILTER_EDIT       1011
 
 #define IDS_COL_LOCAL_IP      1
 #define IDS_COL_LOCAL_PORT    2
@@ -66,6 +68,7 @@
 #define CMD_COPY_LINE         108
 #define CMD_COPY_ALL          109
 #define CMD_LIVE              110
+#define CMD_FIND              120
 
 // Texts of the console program, QuorlCon.exe.
 #define IDS_CONSOLE_USAGE           20
@@ -94,6 +97,14 @@
 #define IDS_LIVE_NOTICE             70
 #define IDS_CONSOLE_BAD_SECONDS     71
 #define IDS_CONSOLE_TABLE_READS_AGAIN 72
+
+// The services column, what Kill says of the services it stops, the filter field's count, QuorlCon's malformed
+// addresses.
+#define IDS_COL_SERVICES            80
+#define IDS_KILL_STOPS_SERVICES     81
+#define IDS_FILTER_COUNT            82
+#define IDS_CONSOLE_BAD_IPV4        83
+#define IDS_CONSOLE_ZONE_NOT_LINK_LOCAL 84
 
 // The maker's name and web addresses, shown in the caption, the About box and the version block.
 #define QUORL_AUTHOR          "The Quorl team"

@@ -5,10 +5,13 @@ namespace {
 const DWORD kPollInterval = 20;
 // How long a program may take to end by itself once its input has closed, and to end once terminated.
 const DWORD kGracePeriod = 2000;
+// How long a program may take over one message before a wait gives up on it: as long as CTest gives a suite.
+const UINT kWorkLimit = 2700000;
 
 struct WindowSearch {
     DWORD processId;
     const char* className;
+    bool visibleOnly;
     HWND found;
 };
 
@@ -19,7 +22,8 @@ BOOL CALLBACK MatchProcessWindow(HWND window, LPARAM lParam)
     char className[64] = "";
     GetWindowThreadProcessId(window, &owner);
     GetClassNameA(window, className, sizeof(className));
-    if (owner != search->processId || lstrcmpA(className, search->className) != 0 || !IsWindowVisible(window))
+    if (owner != search->processId || lstrcmpA(className, search->className) != 0
+        || (search->visibleOnly && !IsWindowVisible(window)))
         return TRUE;
     search->found = window;
     return FALSE;
@@ -40,6 +44,18 @@ void CloseIfOpen(HANDLE& handle)
     if (handle)
         CloseHandle(handle);
     handle = nullptr;
+}
+
+// The program's top-level window of that class, visible or any, polled for up to timeout ms.
+HWND FindWindowOf(DWORD processId, const char* className, bool visibleOnly, DWORD timeout)
+{
+    WindowSearch search = {processId, className, visibleOnly, nullptr};
+    for (DWORD waited = 0; !search.found && waited <= timeout; waited += kPollInterval) {
+        EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&search));
+        if (!search.found)
+            Sleep(kPollInterval);
+    }
+    return search.found;
 }
 
 std::wstring Widened(const std::string& text, UINT codePage)
@@ -135,13 +151,27 @@ int ChildProcess::LaunchAt(const std::wstring& path, const std::wstring& argumen
 
 HWND ChildProcess::WaitForWindow(const char* className, DWORD timeout) const
 {
-    WindowSearch search = {process.dwProcessId, className, nullptr};
-    for (DWORD waited = 0; !search.found && waited <= timeout; waited += kPollInterval) {
-        EnumWindows(MatchProcessWindow, reinterpret_cast<LPARAM>(&search));
-        if (!search.found)
-            Sleep(kPollInterval);
+    return FindWindowOf(process.dwProcessId, className, true, timeout);
+}
+
+HWND ChildProcess::WaitForShownWindow(const char* className, DWORD timeout) const
+{
+    HWND window = FindWindowOf(process.dwProcessId, className, false, timeout);
+    return window && AwaitWhileWorking(window, [window] { return IsWindowVisible(window) != FALSE; }, timeout) ? window
+                                                                                                            : nullptr;
+}
+
+bool ChildProcess::AwaitWhileWorking(HWND window, const std::function<bool()>& done, DWORD timeout)
+{
+    for (DWORD idle = 0; idle <= timeout; idle += kPollInterval) {
+        if (done())
+            return true;
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, kWorkLimit, &answer))
+            return done();
+        Sleep(kPollInterval);
     }
-    return search.found;
+    return done();
 }
 
 int ChildProcess::ReadLine(std::string& line, DWORD timeout)

@@ -1,6 +1,7 @@
 // ChildProcess: a program of the build folder started by a test, its window, its pipes, and its end on every path.
 #pragma once
 #include <windows.h>
+#include <functional>
 #include <string>
 
 class ChildProcess {
@@ -28,6 +29,14 @@ public:
 
     // The program's visible top-level window of that class, polled for up to timeout ms; null when none came.
     HWND WaitForWindow(const char* className, DWORD timeout) const;
+    // The program's top-level window of that class once it shows: a dialog shows once its first messages are
+    // handled, however long they take. Only the time it stands idle and unshown counts towards the timeout, as in
+    // AwaitWhileWorking; null when none came.
+    HWND WaitForShownWindow(const char* className, DWORD timeout) const;
+    // Polls until done answers true; answers whether it did. Between polls it sends the window an empty message,
+    // which its thread answers only between two messages of its own, so the time the program spends on one (a refresh
+    // of slow tables) does not count towards the timeout: only the time it answers at once.
+    static bool AwaitWhileWorking(HWND window, const std::function<bool()>& done, DWORD timeout);
     // One line of its output without the line end, polled for up to timeout ms; 0 when none came.
     int ReadLine(std::string& line, DWORD timeout);
     int WriteLine(const char* text);

@@ -200,6 +200,9 @@ SAMPLE_ICON = (RED, burst)
 TOOLBAR_SIZES = (32, 40, 48, 56, 64, 80, 96)
 # Quorl's own icon and the sample program's: a true-colour image for the large size, sixteen colours for the small.
 PROGRAM_IMAGES = ((48, 24), (16, 4))
+# Quorl's icon also holds a true-colour image of twice the large size, from which the About box draws its picture
+# above 100%.
+QUORL_IMAGES = PROGRAM_IMAGES + ((96, 24),)
 # The programs of the README pictures: their names and pictures, at the sizes of the small icons from 100% to 200%
 # and the large one, so that their rows stay sharp at every scale.
 PICTURE_PROGRAMS = (('webserver', (ORANGE, rack)), ('browser', (TEAL, app_window)), ('chat', (PURPLE, speech)))
@@ -414,7 +417,7 @@ def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
     def program_icon(picture, images):
         return icon_file([(size, bits, button_rows(picture)) for size, bits in images])
-    outputs = [('res/Quorl.ico', program_icon(PICTURES[ICON_PICTURE], PROGRAM_IMAGES)),
+    outputs = [('res/Quorl.ico', program_icon(PICTURES[ICON_PICTURE], QUORL_IMAGES)),
                ('tests/helpers/EndpointsChild.ico', program_icon(SAMPLE_ICON, PROGRAM_IMAGES)),
                ('tests/helpers/IdleChild.ico', icon_file([(size, 24, square_rows(colour))
                                                           for size, colour in SIZED_SQUARES]))]

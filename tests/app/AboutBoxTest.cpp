@@ -78,6 +78,26 @@ int WaitForNewProcesses(const std::vector<DWORD>& earlier)
     }
     return running;
 }
+
+// The side of an icon's image, 0 for no icon.
+int IconSide(HICON icon)
+{
+    ICONINFO info = {};
+    if (!icon || !GetIconInfo(icon, &info))
+        return 0;
+    BITMAP bitmap = {};
+    GetObjectA(info.hbmMask, sizeof(bitmap), &bitmap);
+    DeleteObject(info.hbmMask);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    return bitmap.bmWidth;
+}
+
+// The icon drawn at the side on white, row by row.
+std::vector<COLORREF> IconPixels(HICON icon, int side)
+{
+    return DrawingOnWhite(side, side, [&](HDC dc) { DrawIconEx(dc, 0, 0, icon, side, side, 0, nullptr, DI_NORMAL); });
+}
 }
 
 class AboutBoxTest : public MainWindowTest {};
@@ -94,10 +114,43 @@ TEST_F(AboutBoxTest, ShowsCaptionLabelAndIconAndEachWayOfClosingEndsIt)
         EXPECT_EQ("Quorl 1.00", boxes[0].title);
         EXPECT_EQ("Quorlscope", boxes[0].text);
         EXPECT_NE(nullptr, boxes[0].icon);
-        EXPECT_EQ(app.largeIcon, boxes[0].icon);
         EXPECT_EQ(nullptr, boxes[0].owner);
         EXPECT_TRUE(boxes[0].closedByAction);
     }
+}
+
+// The box's picture at the main window's scale: the icon's 48-pixel image at 100%, drawn from its 96-pixel image at
+// the larger scales; at 100% exactly the image the system loads at that size.
+TEST_F(AboutBoxTest, ThePictureIsScaledWithTheWindowFromTheIconsNearestLargerImage)
+{
+    struct Scale {
+        int dpi;
+        int side;
+    };
+    static const Scale kScales[] = {{96, 48}, {120, 60}, {144, 72}, {192, 96}};
+    OpenWindow();
+    const int windowDpi = app.display.dpi;
+    for (const Scale& scale : kScales) {
+        SCOPED_TRACE(testing::Message() << scale.dpi << " DPI");
+        app.display.dpi = scale.dpi;
+        std::vector<COLORREF> drawn;
+        int side = 0;
+        MessageBoxWatcher watcher({[&](HWND box) {
+            HICON icon = reinterpret_cast<HICON>(SendDlgItemMessageA(box, IDC_ABOUT_ICON, STM_GETICON, 0, 0));
+            side = IconSide(icon);
+            drawn = IconPixels(icon, side);
+            ClickOk(box);
+        }});
+        Command(CMD_ABOUT);
+        ASSERT_EQ(1u, watcher.Finish().size());
+        EXPECT_EQ(scale.side, side);
+        HICON loaded = static_cast<HICON>(LoadImageA(app.instance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON,
+                                                     scale.side, scale.side, LR_DEFAULTCOLOR));
+        EXPECT_EQ(scale.dpi == 96 || scale.dpi == 192, drawn == IconPixels(loaded, scale.side))
+            << "only the icon's own sizes draw as the system loads them";
+        DestroyIcon(loaded);
+    }
+    app.display.dpi = windowDpi;
 }
 
 TEST_F(AboutBoxTest, ALinkLeavesTheBoxOpenShowsNothingElseAndLeavesNothingRunning)

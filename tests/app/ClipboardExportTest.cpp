@@ -1,6 +1,7 @@
 // Copy line and Copy of the real main window: the clipboard's text byte for byte, and a clipboard left alone.
 #include "MainWindowFixture.h"
 #include "ChildProcess.h"
+#include "FakeServiceManager.h"
 #include "TestClipboard.h"
 #include "res/resource.h"
 
@@ -75,6 +76,7 @@ struct ExportCase {
     std::string expected;
     std::vector<FakeTcp6Row> tcp6 = {};
     std::vector<FakeUdp6Row> udp6 = {};
+    std::vector<FakeService> services = {};
 };
 
 const FakeTcp6Row kLinkLocalConnection = {MIB_TCP_STATE_ESTAB, "fe80::1%12", 1050, "2001:db8:0:0:1:0:0:1", 443, 4};
@@ -129,6 +131,20 @@ const ExportCase kExportCases[] = {
      {kSystemListener}, {}, Current::RowOfPort, 1051,
      "System TCPv6 ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff 1051   ::ffff:192.0.2.1 443    4     Established\r\n",
      {kLongestConnection}},
+    {"ServicesFollowTheStatePaddedToItsLongestWhereSomeRowOfTheCopyHostsOne", CMD_COPY_ALL,
+     {kSystemListener, kIdleListener}, {kSystemUdp}, Current::TopRow, 0,
+     "System              UDP  127.0.0.1       53     0.0.0.0         0      4               Dnscache, NlaSvc\r\n"
+     "System              TCP  0.0.0.0         135    0.0.0.0         0      4     Listening Dnscache, NlaSvc\r\n"
+     "System Idle Process TCP  0.0.0.0         445    0.0.0.0         0      0     Listening \r\n",
+     {}, {}, {{4, L"NlaSvc"}, {4, L"Dnscache"}}},
+    {"CopyLineOfARowWithoutServicesIsAsItWasWhereOtherRowsHostSome", CMD_COPY_LINE,
+     {kSystemListener, kIdleListener}, {}, Current::RowOfPort, 445,
+     "System Idle Process TCP  0.0.0.0         445    0.0.0.0         0      0     Listening\r\n",
+     {}, {}, {{4, L"Dnscache"}}},
+    {"CopyLineOfAHostingRowEndsInItsServices", CMD_COPY_LINE,
+     {kSystemListener, kIdleListener}, {}, Current::RowOfPort, 135,
+     "System TCP  0.0.0.0         135    0.0.0.0         0      4     Listening Dnscache\r\n",
+     {}, {}, {{4, L"Dnscache"}}},
 };
 
 void PrintTo(const ExportCase& copy, std::ostream* out)
@@ -166,6 +182,7 @@ TEST_P(ClipboardLinesTest, HoldTheRowsAsFixedWidthText)
     fakeSystem.ownerUdp = copy.udp;
     fakeSystem.ownerTcp6 = copy.tcp6;
     fakeSystem.ownerUdp6 = copy.udp6;
+    fakeServices.services = copy.services;
     OpenSortedByPort();
     if (copy.current == Current::RowOfPort)
         SelectRow(RowOfLocalPort(copy.port));

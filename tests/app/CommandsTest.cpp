@@ -2,6 +2,7 @@
 #include "MainWindowFixture.h"
 #include "MessageBoxWatcher.h"
 #include "ChildProcess.h"
+#include "FakeServiceManager.h"
 #include "TestClipboard.h"
 #include "app/MainWindow.h"
 #include "net/ErrorText.h"
@@ -335,7 +336,7 @@ protected:
     {
         std::string snapshot;
         for (int row = 0; row < RowCount(); ++row) {
-            for (int column = 0; column < 8; ++column)
+            for (int column = 0; column < ConnectionFormat::kColumnCount; ++column)
                 snapshot += CellText(row, column) + "|";
             snapshot += std::to_string(RowParam(row)) + "\n";
         }
@@ -359,8 +360,9 @@ TEST_F(CommandsTest, KillAsksOrSaysWhyItCannotAndWithoutYesLeavesTheListAsItWas)
          KillQuestion(GetCurrentProcessId(), ChildProcess::TestExecutablePath())},
         {"a process of the test on its IPv6 connection", kIpv6Port, ExpectQuestion, IDNO,
          KillQuestion(GetCurrentProcessId(), ChildProcess::TestExecutablePath())},
-        {"a process only the system's process list names", kServicePort, ExpectQuestion, IDNO,
-         KillQuestion(kServiceProcess, "svchost.exe")},
+        {"a service host, with the services that ending it stops", kServicePort, ExpectQuestion, IDNO,
+         KillQuestion(kServiceProcess, "svchost.exe") + "\r\n\r\nThis ends the process and stops the services "
+                                                        "Dnscache, NlaSvc."},
         {"a process without a name", kUnnamedPort, ExpectQuestion, IDNO,
          "Kill process ID " + std::to_string(kUnnamedProcess) + "?"},
         {"the idle process", kIdleProcessPort, ExpectError, IDOK,
@@ -371,6 +373,7 @@ TEST_F(CommandsTest, KillAsksOrSaysWhyItCannotAndWithoutYesLeavesTheListAsItWas)
          "at the last refresh (it has started since, or ended)"},
     };
     FillSystem();
+    fakeServices.services = {{kServiceProcess, L"NlaSvc"}, {kServiceProcess, L"Dnscache"}};
     OpenWindow();
     WORD newPort = 7000;
     for (const KillCase& kill : cases) {

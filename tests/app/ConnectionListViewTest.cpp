@@ -166,7 +166,8 @@ TEST_F(ConnectionListViewTest, EachColumnReadsItsFieldAndUnknownRowsOrColumnsRea
         {"UDPv6 remote port", 4, 5, "0"},
         {"UDPv6 state", 4, 7, ""},
         {"column -1", 0, -1, nullptr},
-        {"column 8", 0, 8, nullptr},
+        {"a process hosting no service", 0, 8, ""},
+        {"column 9", 0, 9, nullptr},
         {"record -1", -1, 0, nullptr},
         {"record past the end", 5, 0, nullptr},
     };

@@ -1,6 +1,7 @@
 // The main-window fixture: start-up once per suite, fake table and process functions, and readers of the controls.
 #include "MainWindowFixture.h"
 #include "AddressPairs.h"
+#include "FakeServiceManager.h"
 #include "app/Lifetime.h"
 #include "app/MainWindow.h"
 #include "app/RefreshCycle.h"
@@ -34,12 +35,17 @@ std::vector<COLORREF> ImageDrawing(HIMAGELIST images, int image)
     int width = 0;
     int height = 0;
     ImageList_GetIconSize(images, &width, &height);
+    return DrawingOnWhite(width, height, [&](HDC dc) { ImageList_Draw(images, image, dc, 0, 0, ILD_NORMAL); });
+}
+
+std::vector<COLORREF> DrawingOnWhite(int width, int height, const std::function<void(HDC)>& draw)
+{
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP canvas = CreateCompatibleBitmap(screen, width, height);
     HGDIOBJ previous = SelectObject(dc, canvas);
     PatBlt(dc, 0, 0, width, height, WHITENESS);
-    ImageList_Draw(images, image, dc, 0, 0, ILD_NORMAL);
+    draw(dc);
     std::vector<COLORREF> pixels;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x)
@@ -273,6 +279,7 @@ void InstallFakes()
     app.processes.createToolhelp32SnapshotFn = FakeProcessList;
     app.processes.process32FirstFn = FirstProcessName;
     app.processes.process32NextFn = NextProcessName;
+    InstallFakeServiceManager(app.services);
 }
 
 // Puts the list wrapper and the snapshot back to how start-up leaves them.
@@ -299,6 +306,7 @@ void MainWindowTest::TearDownTestSuite()
 void MainWindowTest::SetUp()
 {
     fakeSystem = FakeSystem();
+    fakeServices = FakeServiceManager();
     fakeSystem.processIds = {0, 4, GetCurrentProcessId()};
     app.showTcp = 1;
     app.showUdp = 1;
@@ -361,7 +369,18 @@ void MainWindowTest::UnbindOwnerFunctions()
 
 void MainWindowTest::PressKey(WORD key, const std::vector<BYTE>& held, UINT down)
 {
-    SetFocus(app.listWindow);
+    PressKeyIn(app.listWindow, key, held, down);
+}
+
+void MainWindowTest::PressKeyIn(HWND control, WORD key, const std::vector<BYTE>& held, UINT down)
+{
+    SetFocus(control);
+    TypeKey(key, held, down);
+}
+
+void MainWindowTest::TypeKey(WORD key, const std::vector<BYTE>& held, UINT down)
+{
+    HWND focus = GetFocus();
     BYTE keys[256];
     GetKeyboardState(keys);
     BYTE saved[256];
@@ -369,8 +388,8 @@ void MainWindowTest::PressKey(WORD key, const std::vector<BYTE>& held, UINT down
     for (BYTE modifier : held)
         keys[modifier] = 0x80;
     SetKeyboardState(keys);
-    PostMessageA(app.listWindow, down, key, 1);
-    PostMessageA(app.listWindow, down + 1, key, 0xC0000001);   // the key's WM_KEYUP or WM_SYSKEYUP
+    PostMessageA(focus, down, key, 1);
+    PostMessageA(focus, down + 1, key, 0xC0000001);   // the key's WM_KEYUP or WM_SYSKEYUP
     Pump();
     SetKeyboardState(saved);
 }

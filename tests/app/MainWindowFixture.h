@@ -1,6 +1,7 @@
 // A test fixture that runs the real main dialog modelessly over fake network tables and a fake process list.
 #pragma once
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +75,9 @@ DWORD Address(BYTE a, BYTE b, BYTE c, BYTE d);
 // The number of shown top-level windows of the test process.
 int ShownWindowCount();
 
+// What the drawing function draws on a white bitmap of the size, compatible with the screen: its pixels row by row.
+std::vector<COLORREF> DrawingOnWhite(int width, int height, const std::function<void(HDC)>& draw);
+
 // An image of the list, drawn at the list's size on white: its pixels row by row.
 std::vector<COLORREF> ImageDrawing(HIMAGELIST images, int image);
 
@@ -107,6 +111,10 @@ protected:
     // Focuses the list and presses a key there with the modifier keys held (VK_CONTROL, VK_SHIFT), as the user would,
     // then lets the dialog handle it; a system key (F10) arrives as WM_SYSKEYDOWN.
     void PressKey(WORD key, const std::vector<BYTE>& held = {}, UINT down = WM_KEYDOWN);
+    // Focuses a control and presses a key there as PressKey does.
+    void PressKeyIn(HWND control, WORD key, const std::vector<BYTE>& held = {}, UINT down = WM_KEYDOWN);
+    // The same where the keyboard is now.
+    void TypeKey(WORD key, const std::vector<BYTE>& held = {}, UINT down = WM_KEYDOWN);
     // Clicks a column's header with the left mouse button, then lets posted work run.
     void ClickColumnHeader(int column);
 

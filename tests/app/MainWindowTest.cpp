@@ -79,17 +79,17 @@ TEST_F(MainWindowTest, CaptionNamesTheProgramTheAuthorAndTheWebAddress)
     EXPECT_EQ(std::string("Quorl 1.00  --  ") + QUORL_AUTHOR + "  --  " + QUORL_WEB_ADDRESS, caption);
 }
 
-TEST_F(MainWindowTest, ListHasEightColumnsTitledFromTheStringTableWithTheirWidths)
+TEST_F(MainWindowTest, ListHasNineColumnsTitledFromTheStringTableWithTheirWidths)
 {
     struct Column { const char* title; int width; };
     static const Column kColumns[] = {
         {"Process Name", 200}, {"Type", 50}, {"Local IP", 100}, {"Local Port", 80},
-        {"Remote IP", 100},    {"Remote Port", 88}, {"PID", 60}, {"State", 90},
+        {"Remote IP", 100},    {"Remote Port", 88}, {"PID", 60}, {"State", 90}, {"Services", 160},
     };
     OpenWindow();
     HWND header = reinterpret_cast<HWND>(SendMessageA(app.listWindow, LVM_GETHEADER, 0, 0));
-    EXPECT_EQ(8, SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
-    for (int index = 0; index < 8; ++index) {
+    EXPECT_EQ(9, SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
+    for (int index = 0; index < 9; ++index) {
         char title[64] = "";
         LVCOLUMNA column = {};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
@@ -122,7 +122,9 @@ TEST_F(MainWindowTest, ToolbarHoldsTenLabelledButtonsInFiveGroupsWithTcpAndUdpCh
         {0, 0, TBSTYLE_SEP, on, nullptr},
         {CMD_ABOUT, 8, TBSTYLE_BUTTON, on, "About"},
     };
-    fakeSystem.ownerTcp = {Tcp(49200, MIB_TCP_STATE_ESTAB)};  // a current row that every command applies to
+    // A current row that every command applies to: an established connection of this test program, which has a file.
+    fakeSystem.ownerTcp = {{MIB_TCP_STATE_ESTAB, Address(127, 0, 0, 1), 49200, Address(127, 0, 0, 1), 80,
+                            GetCurrentProcessId()}};
     OpenWindow();
     ASSERT_EQ(14, SendMessageA(app.toolbarWindow, TB_BUTTONCOUNT, 0, 0));
     for (int index = 0; index < 14; ++index) {
@@ -174,23 +176,23 @@ TEST_F(MainWindowTest, CloseCommandIsEnabledOnlyWhileAnEstablishedIpv4TcpRowIsSe
 namespace {
 class RowCommandStatesTest : public MainWindowTest {
 protected:
-    // Kill, Properties and Copy line enabled or greyed as rowCommands says, Close as close says, on the toolbar and
-    // in the context menu; Refresh and Copy all always enabled.
-    void ExpectRowCommands(bool rowCommands, bool close) const
+    // Kill and Copy line enabled or greyed as rowCommands says, Close as close says, Properties as properties says
+    // (the rows of these tests belong to the system, which has no file), on the toolbar and in the context menu;
+    // Refresh and Copy all always enabled.
+    void ExpectRowCommands(bool rowCommands, bool close, bool properties = false) const
     {
-        struct RowCommand { const char* name; UINT command; bool onToolbar; };
-        static const RowCommand kRowCommands[] = {{"Kill", CMD_KILL_PROCESS, true},
-                                                  {"Properties", CMD_PROPERTIES, true},
-                                                  {"Copy line", CMD_COPY_LINE, false}};
+        struct RowCommand { const char* name; UINT command; bool onToolbar; bool enabled; };
+        const RowCommand kRowCommands[] = {{"Kill", CMD_KILL_PROCESS, true, rowCommands},
+                                           {"Copy line", CMD_COPY_LINE, false, rowCommands},
+                                           {"Close", CMD_CLOSE_CONNECTION, true, close},
+                                           {"Properties", CMD_PROPERTIES, true, properties}};
         for (const RowCommand& row : kRowCommands) {
             SCOPED_TRACE(row.name);
             if (row.onToolbar) {
-                EXPECT_EQ(rowCommands, (ToolbarButtonState(row.command) & TBSTATE_ENABLED) != 0);
+                EXPECT_EQ(row.enabled, (ToolbarButtonState(row.command) & TBSTATE_ENABLED) != 0);
             }
-            EXPECT_EQ(rowCommands, (MenuItemState(row.command) & MF_GRAYED) == 0);
+            EXPECT_EQ(row.enabled, (MenuItemState(row.command) & MF_GRAYED) == 0);
         }
-        EXPECT_EQ(close, (ToolbarButtonState(CMD_CLOSE_CONNECTION) & TBSTATE_ENABLED) != 0);
-        EXPECT_EQ(close, (MenuItemState(CMD_CLOSE_CONNECTION) & MF_GRAYED) == 0);
         EXPECT_TRUE(ToolbarButtonState(CMD_REFRESH) & TBSTATE_ENABLED);
         EXPECT_TRUE(ToolbarButtonState(CMD_COPY_ALL) & TBSTATE_ENABLED);
         EXPECT_EQ(0u, MenuItemState(CMD_REFRESH) & MF_GRAYED);
@@ -254,6 +256,35 @@ TEST_F(RowCommandStatesTest, CommandsThatNeedARowAreGreyedWithRowsButNoneCurrent
     }
 }
 
+// Properties is greyed on a row whose owner has no file to show: the idle process, the system, a row without owner,
+// a process that could not be named and a bare name of the process list; it is enabled on a row of a program's file.
+// Kill stays enabled on each (it says why it cannot end the system's processes).
+TEST_F(RowCommandStatesTest, PropertiesIsGreyedOnARowWhoseOwnerHasNoFile)
+{
+    struct Case { const char* name; WORD port; bool properties; };
+    const DWORD unnamed = 0x7FFFFFF0;   // listed, but no process to open
+    const DWORD self = GetCurrentProcessId();
+    static const Case kCases[] = {
+        {"this test program, a file", 1001, true},
+        {"the idle process", 1002, false},
+        {"the system", 1003, false},
+        {"no owner", 1004, false},
+        {"an unnamed process", 1005, false},
+    };
+    fakeSystem.processIds.push_back(unnamed);
+    fakeSystem.ownerTcp = {{MIB_TCP_STATE_LISTEN, Address(127, 0, 0, 1), 1001, Address(0, 0, 0, 0), 0, self},
+                           {MIB_TCP_STATE_LISTEN, Address(127, 0, 0, 1), 1002, Address(0, 0, 0, 0), 0, 0},
+                           {MIB_TCP_STATE_LISTEN, Address(127, 0, 0, 1), 1003, Address(0, 0, 0, 0), 0, 4},
+                           {MIB_TCP_STATE_LISTEN, Address(127, 0, 0, 1), 1004, Address(0, 0, 0, 0), 0, 0xFFFFFFFF},
+                           {MIB_TCP_STATE_LISTEN, Address(127, 0, 0, 1), 1005, Address(0, 0, 0, 0), 0, unnamed}};
+    OpenWindow();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SelectRow(RowOfLocalPort(c.port));
+        ExpectRowCommands(true, false, c.properties);
+    }
+}
+
 TEST_F(MainWindowTest, AfterARefreshAndAfterASortADownKeyPressMovesFromTheHighlightedRow)
 {
     fakeSystem.ownerTcp = {Tcp(139, MIB_TCP_STATE_LISTEN), Tcp(445, MIB_TCP_STATE_LISTEN)};
@@ -277,7 +308,7 @@ TEST_F(MainWindowTest, AfterARefreshAndAfterASortADownKeyPressMovesFromTheHighli
     EXPECT_EQ(SelectedRow(), app.connectionList.CurrentItem());
 }
 
-TEST_F(MainWindowTest, ResizingTheWindowResizesTheListByAsMuchAndLeavesTheToolbarAlone)
+TEST_F(MainWindowTest, ResizingTheWindowResizesTheListByAsMuchAndTheToolbarKeepsReachingTheRightEdge)
 {
     struct Resize { int width; int height; };
     static const Resize kResizes[] = {{100, 50}, {-60, -30}, {0, 80}};
@@ -296,10 +327,9 @@ TEST_F(MainWindowTest, ResizingTheWindowResizesTheListByAsMuchAndLeavesTheToolba
         EXPECT_EQ(SizeOf(before).cx + resize.width, SizeOf(after).cx);
         EXPECT_EQ(SizeOf(before).cy + resize.height, SizeOf(after).cy);
         RECT toolbar = ControlRect(app.toolbarWindow);
-        EXPECT_EQ(4, toolbar.left);
-        EXPECT_EQ(4, toolbar.top);
-        EXPECT_EQ(800, SizeOf(toolbar).cx);
-        EXPECT_EQ(56, SizeOf(toolbar).cy);
+        RECT client = {};
+        GetClientRect(window, &client);
+        EXPECT_EQ(Corners({4, 4, client.right, 60}), Corners(toolbar));
     }
 }
 
@@ -317,20 +347,59 @@ TEST_F(MainWindowTest, MinimisingAndRestoringLeavesTheListAsItWas)
     EXPECT_EQ(Corners(before), Corners(after));
 }
 
-TEST_F(MainWindowTest, WindowCannotBeMadeSmallerThan540By200)
+// Long IPv6 addresses widen their columns beyond the list of the dialog's size; the window opens wide enough to show
+// every column whole beside a vertical scroll bar, within the screen's work area. Short addresses leave it as it is.
+TEST_F(MainWindowTest, TheWindowOpensWideEnoughForEveryColumnWithinTheWorkArea)
+{
+    static const char* const kAddresses[] = {"::1", "2001:db8:1234:5678:9abc:def0:1234:5678"};
+    RECT work = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    std::vector<LONG> windowWidths;
+    for (const char* address : kAddresses) {
+        SCOPED_TRACE(address);
+        fakeSystem.ownerTcp6 = {{MIB_TCP_STATE_ESTAB, address, 49200, address, 443, 4}};
+        OpenWindow();
+        int columns = 0;
+        for (int column = 0; column < 8; ++column)
+            columns += static_cast<int>(SendMessageA(app.listWindow, LVM_GETCOLUMNWIDTH, column, 0));
+        RECT list = {};
+        GetClientRect(app.listWindow, &list);
+        const bool scrollBar = (GetWindowLongA(app.listWindow, GWL_STYLE) & WS_VSCROLL) != 0;
+        EXPECT_LE(columns, list.right + (scrollBar ? 0 : GetSystemMetrics(SM_CXVSCROLL))) << "columns cut off";
+        RECT frame = {};
+        GetWindowRect(window, &frame);
+        EXPECT_GE(frame.left, work.left);
+        EXPECT_LE(frame.right, work.right);
+        windowWidths.push_back(frame.right - frame.left);
+        DestroyWindow(window);
+        window = nullptr;
+        Pump();
+    }
+    EXPECT_LT(windowWidths[0], windowWidths[1]) << "the long addresses' window is no wider";
+}
+
+// The toolbar's buttons beside the filter field need more than 540 pixels; the field test checks that they fit.
+TEST_F(MainWindowTest, WindowCannotBeMadeSmallerThan540By200NorThanItsToolbarRowNeeds)
 {
     OpenWindow();
+    const int buttons = static_cast<int>(SendMessageA(app.toolbarWindow, TB_BUTTONCOUNT, 0, 0));
+    RECT about = {};
+    ASSERT_TRUE(SendMessageA(app.toolbarWindow, TB_GETITEMRECT, buttons - 1, reinterpret_cast<LPARAM>(&about)));
     MINMAXINFO limits = {};
     limits.ptMaxTrackSize = {1234, 987};
     SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-    EXPECT_EQ(540, limits.ptMinTrackSize.x);
+    EXPECT_GE(limits.ptMinTrackSize.x, 540);
+    EXPECT_LE(limits.ptMinTrackSize.x, WindowSize(window).cx) << "the window opens at least as wide";
     EXPECT_EQ(200, limits.ptMinTrackSize.y);
     EXPECT_EQ(1234, limits.ptMaxTrackSize.x) << "the other limits stay as they were";
     EXPECT_EQ(987, limits.ptMaxTrackSize.y);
     SetWindowPos(window, nullptr, 0, 0, 300, 100, SWP_NOMOVE | SWP_NOZORDER);
     Pump();
-    EXPECT_EQ(540, WindowSize(window).cx);
+    EXPECT_EQ(limits.ptMinTrackSize.x, WindowSize(window).cx);
     EXPECT_EQ(200, WindowSize(window).cy);
+    RECT bar = {};
+    GetClientRect(app.toolbarWindow, &bar);
+    EXPECT_LE(about.right, bar.right) << "About is cut off";
 }
 
 TEST_F(MainWindowTest, TheListHoldsTheKeyboardFromStartUpSoTheFirstDownMovesFromRowZeroToRowOne)
@@ -403,14 +472,23 @@ TEST_F(MainWindowTest, CtrlCInTheListCopiesTheCurrentRowAsCopyLineDoesAndNothing
     }
 }
 
-TEST_F(MainWindowTest, EscDoesNothingAndOnlyCloseEndsTheWindow)
+// Esc, Ctrl+A and Delete in the list: none closes the window, reads the tables again or changes the selection (the
+// list holds one selected row at most).
+TEST_F(MainWindowTest, EscCtrlAAndDeleteDoNothingAndOnlyCloseEndsTheWindow)
 {
-    fakeSystem.ownerUdp = {Udp(500)};
+    struct KeyCase { const char* name; WORD key; std::vector<BYTE> held; };
+    const KeyCase kCases[] = {{"Esc", VK_ESCAPE, {}}, {"Ctrl+A", 'A', {VK_CONTROL}}, {"Delete", VK_DELETE, {}}};
+    fakeSystem.ownerUdp = {Udp(500), Udp(4500)};
     OpenWindow();
-    fakeSystem.ownerUdp.push_back(Udp(4500));
-    PressKey(VK_ESCAPE);
-    EXPECT_TRUE(IsWindowVisible(window));
-    EXPECT_EQ(1, RowCount()) << "Esc must not refresh either";
+    fakeSystem.ownerUdp.push_back(Udp(5000));
+    for (const KeyCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PressKey(c.key, c.held);
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_EQ(2, RowCount()) << "no refresh either";
+        EXPECT_EQ(0, SelectedRow());
+        EXPECT_EQ(1, SendMessageA(app.listWindow, LVM_GETSELECTEDCOUNT, 0, 0));
+    }
     SendMessageA(window, WM_CLOSE, 0, 0);
     Pump();
     EXPECT_FALSE(IsWindowVisible(window));

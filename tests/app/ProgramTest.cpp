@@ -8,7 +8,7 @@ TEST(Program, AnyCommandLineOpensTheWindowAndCloseEndsItWithExitCodeZero)
 {
     ChildProcess quorl;
     ASSERT_TRUE(quorl.Start("Quorl.exe", "--unknown /switch \"quoted argument\"", false));
-    HWND window = quorl.WaitForWindow("Quorl", 30000);
+    HWND window = quorl.WaitForShownWindow("Quorl", 30000);
     ASSERT_NE(nullptr, window);
     char caption[256] = "";
     GetWindowTextA(window, caption, sizeof(caption));

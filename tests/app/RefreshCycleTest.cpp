@@ -144,7 +144,9 @@ TEST_F(RefreshCycleTest, AnEmptyOwnerTableFallsBackToThePlainTableOfThatProtocol
 
 // A table of either family that cannot be read whole (it fails, or keeps outgrowing every fetch) shows what was read,
 // costs no row of the other tables, and the caption says that rows may be missing, or, where the plain table served,
-// that their owners are, until a refresh reads it again; a system without IPv6 has no IPv6 rows, and nothing is said.
+// that their owners are, until a refresh reads it again; a system without IPv6 (as Winsock told at start) reads no IPv6
+// table, and nothing is said, while on a system with IPv6 an IPv6 table that says its family is not supported is
+// said as any failure.
 TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
 {
     typedef std::vector<std::pair<DWORD FakeSystem::*, DWORD>> Answers;
@@ -154,6 +156,7 @@ TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
         Texts ports;      // local ports shown, in the list's order
         Texts pids;
         const char* notice;
+        int hasIpv6 = 1;
     };
     const std::string own = OwnId();
     const DWORD unsupported = ERROR_NOT_SUPPORTED;
@@ -181,10 +184,11 @@ TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
           {&FakeSystem::ownerUdp6Result, failure}, {&FakeSystem::plainUdp6Result, failure}},
          {}, {}, "  --  TCP table incomplete  --  TCPv6 table incomplete  --  UDP table incomplete  --  UDPv6 table "
          "incomplete"},
-        {"a system without IPv6",
+        {"a system without IPv6", {}, {"1002", "1001"}, {own, own}, "", 0},
+        {"IPv6 tables whose family is not supported, on a system with IPv6",
          {{&FakeSystem::ownerTcp6Result, unsupported}, {&FakeSystem::plainTcp6Result, unsupported},
           {&FakeSystem::ownerUdp6Result, unsupported}, {&FakeSystem::plainUdp6Result, unsupported}},
-         {"1002", "1001"}, {own, own}, ""},
+         {"1002", "1001"}, {own, own}, "  --  TCPv6 table incomplete  --  UDPv6 table incomplete"},
         {"read again", {}, {"3002", "1002", "3001", "1001"}, {own, own, own, own}, ""},
     };
     DWORD FakeSystem::* const kResults[] = {
@@ -208,6 +212,7 @@ TEST_F(RefreshCycleTest, ATableNotReadWholeShowsWhatWasReadAndTheCaptionSaysSo)
             fakeSystem.*result = NO_ERROR;
         for (const auto& answer : c.answers)
             fakeSystem.*answer.first = answer.second;
+        app.collector.hasIpv6 = c.hasIpv6;
         RefreshAfresh();
         EXPECT_EQ(c.ports, ColumnTexts(3));
         EXPECT_EQ(c.pids, ColumnTexts(6));

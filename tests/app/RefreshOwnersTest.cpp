@@ -69,7 +69,7 @@ std::vector<COLORREF> IconDrawing(const std::string& path)
 {
     HICON icon = nullptr;
     ExtractIconExA(path.c_str(), 0, nullptr, &icon, 1);
-    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32, 0, 1);
+    HIMAGELIST images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 0, 1);
     int image = icon ? ImageList_ReplaceIcon(images, -1, icon) : -1;
     std::vector<COLORREF> pixels = ImageDrawing(images, image);
     ImageList_Destroy(images);

@@ -87,16 +87,16 @@ TEST(Resources, VersionBlockCarriesTheProductNamesAndNumbers)
     EXPECT_EQ(1200, translation[1]);
 }
 
-TEST(Resources, IconHoldsA48PixelTrueColourAndA16PixelSixteenColourImage)
+TEST(Resources, IconHoldsA48PixelTrueColourAndA16PixelSixteenColourImageAndA96PixelOneForLargerScales)
 {
     HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(IDI_APP), MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
     ASSERT_NE(nullptr, found);
     const IconGroup* group = static_cast<const IconGroup*>(LockResource(LoadResource(nullptr, found)));
     ASSERT_NE(nullptr, group);
-    ASSERT_EQ(2, group->count);
+    ASSERT_EQ(3, group->count);
     struct Image { BYTE size; WORD bitCount; };
-    static const Image kImages[] = {{48, 24}, {16, 4}};
-    for (int i = 0; i < 2; ++i) {
+    static const Image kImages[] = {{48, 24}, {16, 4}, {96, 24}};
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(kImages[i].size, group->entries[i].width) << "image " << i;
         EXPECT_EQ(kImages[i].size, group->entries[i].height) << "image " << i;
         EXPECT_EQ(kImages[i].bitCount, group->entries[i].bitCount) << "image " << i;

@@ -16,15 +16,15 @@ struct ScaledFigures {
     int columns[8];
     int picture;         // the toolbar's pictures
     int rowPicture;      // the rows' pictures: the small-icon size
-    RECT toolbar;        // left, top, right and bottom in the window's client area
-    SIZE smallest;       // the smallest window
+    RECT toolbar;        // left, top and bottom in the window's client area; right: the window's right edge
+    SIZE smallest;       // the smallest window of the design, which the toolbar row may widen
     COLORREF rowColour;  // IdleChild's icon holds a square of its own colour at each of these sizes
 };
 const ScaledFigures kFigures[] = {
-    {96, {200, 50, 100, 80, 100, 88, 60, 90}, 32, 16, {4, 4, 804, 60}, {540, 200}, RGB(255, 0, 0)},
-    {120, {250, 63, 125, 100, 125, 110, 75, 113}, 40, 20, {5, 5, 1005, 75}, {675, 250}, RGB(0, 160, 0)},
-    {144, {300, 75, 150, 120, 150, 132, 90, 135}, 48, 24, {6, 6, 1206, 90}, {810, 300}, RGB(0, 0, 255)},
-    {192, {400, 100, 200, 160, 200, 176, 120, 180}, 64, 32, {8, 8, 1608, 120}, {1080, 400}, RGB(255, 200, 0)},
+    {96, {200, 50, 100, 80, 100, 88, 60, 90}, 32, 16, {4, 4, 0, 60}, {540, 200}, RGB(255, 0, 0)},
+    {120, {250, 63, 125, 100, 125, 110, 75, 113}, 40, 20, {5, 5, 0, 75}, {675, 250}, RGB(0, 160, 0)},
+    {144, {300, 75, 150, 120, 150, 132, 90, 135}, 48, 24, {6, 6, 0, 90}, {810, 300}, RGB(0, 0, 255)},
+    {192, {400, 100, 200, 160, 200, 176, 120, 180}, 64, 32, {8, 8, 0, 120}, {1080, 400}, RGB(255, 200, 0)},
 };
 
 const ScaledFigures* FiguresAt(int dpi)
@@ -172,16 +172,10 @@ protected:
         return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
     }
 
-    // The columns and the toolbar as the figures give them, every button within the toolbar (the last, About, not
-    // cut off), the row of the owner showing its icon's image of the small-icon size, and the smallest window.
-    void ExpectFigures(const ScaledFigures& figures, const std::vector<int>& columns)
+    // Every button within the toolbar: none cut off at the right or at the bottom, each as tall as its picture.
+    void ExpectWholeButtons(int picture) const
     {
-        EXPECT_EQ(figures.dpi, app.display.dpi);
-        EXPECT_EQ(columns, ColumnWidths());
         HWND toolbar = app.toolbarWindow;
-        EXPECT_EQ(figures.picture,
-                  PictureSize(reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETIMAGELIST, 0, 0))));
-        EXPECT_EQ(Corners(figures.toolbar), Corners(ControlRect(toolbar)));
         RECT bar = {};
         GetClientRect(toolbar, &bar);
         const int buttons = static_cast<int>(SendMessageA(toolbar, TB_BUTTONCOUNT, 0, 0));
@@ -190,8 +184,28 @@ protected:
             SendMessageA(toolbar, TB_GETITEMRECT, button, reinterpret_cast<LPARAM>(&item));
             EXPECT_LE(item.right, bar.right) << "button " << button << " is cut off";
             EXPECT_LE(item.bottom, bar.bottom) << "button " << button << " is cut off";
-            EXPECT_GE(item.bottom - item.top, figures.picture) << "button " << button;
+            EXPECT_GE(item.bottom - item.top, picture) << "button " << button;
         }
+    }
+
+    // The columns and the toolbar as the figures give them, the toolbar reaching the window's right edge with every
+    // button whole, the list below it, the row of the owner showing its icon's image of the small-icon size, and the
+    // smallest window, which still shows every button whole; the window's size stays as it was.
+    void ExpectFigures(const ScaledFigures& figures, const std::vector<int>& columns)
+    {
+        EXPECT_EQ(figures.dpi, app.display.dpi);
+        EXPECT_EQ(columns, ColumnWidths());
+        HWND toolbar = app.toolbarWindow;
+        EXPECT_EQ(figures.picture,
+                  PictureSize(reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETIMAGELIST, 0, 0))));
+        RECT client = {};
+        GetClientRect(window, &client);
+        RECT expectedToolbar = figures.toolbar;
+        expectedToolbar.right = client.right;
+        const RECT placed = ControlRect(toolbar);
+        EXPECT_EQ(Corners(expectedToolbar), Corners(placed));
+        EXPECT_GE(ControlRect(app.listWindow).top, placed.bottom) << "the list covers the toolbar's lower edge";
+        ExpectWholeButtons(figures.picture);
         EXPECT_EQ(figures.rowPicture, PictureSize(app.rowImages));
         const std::vector<COLORREF> picture = RowDrawing(0);
         const int side = figures.rowPicture;
@@ -199,8 +213,19 @@ protected:
         EXPECT_EQ(figures.rowColour, picture[(side / 2) * side + side / 2]) << "the middle of the row's picture";
         MINMAXINFO limits = {};
         SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-        EXPECT_EQ(figures.smallest.cx, limits.ptMinTrackSize.x);
+        EXPECT_GE(limits.ptMinTrackSize.x, figures.smallest.cx) << "and wide enough for the toolbar row";
         EXPECT_EQ(figures.smallest.cy, limits.ptMinTrackSize.y);
+        RECT frame = {};
+        GetWindowRect(window, &frame);
+        SetWindowPos(window, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
+        Pump();
+        {
+            SCOPED_TRACE("the smallest window");
+            ExpectWholeButtons(figures.picture);
+        }
+        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        Pump();
     }
 
     // Tells the window it now lies on a display of that DPI, with the system's suggested rectangle; the system's

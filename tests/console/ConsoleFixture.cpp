@@ -1,6 +1,7 @@
 // ConsoleFixture: fake IP Helper tables bound after the program's start, and its output and errors in files.
 #include "console/ConsoleFixture.h"
 #include "ConsoleRun.h"
+#include "FakeServiceManager.h"
 #include <cstring>
 
 DWORD Octets(BYTE a, BYTE b, BYTE c, BYTE d)
@@ -37,8 +38,10 @@ int ConsoleFixture::FakedProgram::WaitForNextRead(DWORD)
 
 int ConsoleFixture::FakedProgram::Start()
 {
+    snapshot.socketFn = setup.socket;
     int started = ConsoleProgram::Start();
     BindFakes(&snapshot, setup.tables, setup.bindings);
+    InstallFakeServiceManager(snapshot.services);
     if (!setup.ipHelperLoaded) {
         FreeLibrary(snapshot.ipHlpApi);
         snapshot.ipHlpApi = nullptr;
@@ -57,6 +60,7 @@ DWORD WINAPI ConsoleFixture::Utf8ModulePath(HANDLE, HMODULE, LPWSTR path, DWORD 
 void ConsoleFixture::SetUp()
 {
     FakePsapiFixture::SetUp();
+    fakeServices = FakeServiceManager();
     fake.processIds = {0, 4, self};
     inspector.getModuleFileNameExWFn = Utf8ModulePath;
 }
@@ -68,7 +72,7 @@ int ConsoleFixture::Run(const std::vector<const char*>& arguments, HANDLE output
     int exitCode;
     {
         FakedProgram program(inspector, outputHandle ? outputHandle : outputFile, errorFile,
-                             {&tables, bindings, ipHelperLoaded, textCodePage, outputCodePage, &reads});
+                             {&tables, bindings, ipHelperLoaded, textCodePage, outputCodePage, socketFn, &reads});
         exitCode = program.Run(static_cast<int>(arguments.size()), arguments.data());
     }
     output = ConsoleRun::ReadFromStart(outputFile);

@@ -10,14 +10,15 @@
 
 class ConsoleFixture : public FakePsapiFixture {
 protected:
-    // How the program's start leaves the tables (the fakes bound, and IP Helper loaded or not) and the code pages it
-    // writes with.
+    // How the program's start leaves the tables (the fakes bound, and IP Helper loaded or not), whether it finds IPv6,
+    // and the code pages it writes with.
     struct Setup {
         FakeTables* tables;
         int bindings;
         bool ipHelperLoaded;
         UINT textCodePage;
         UINT outputCodePage;
+        NetTableSource::SocketFn socket;   // the Winsock call that tells whether the system has IPv6
         // Watch mode: what changes before each read after the first, in order; when none is left, the watch stops.
         std::vector<std::function<void()>>* reads = nullptr;
     };
@@ -44,6 +45,7 @@ protected:
     bool ipHelperLoaded = true;
     UINT textCodePage = CP_ACP;
     UINT outputCodePage = 0;
+    NetTableSource::SocketFn socketFn = socket;
     std::vector<std::function<void()>> reads;
     std::string output;
     std::string errors;

@@ -260,7 +260,7 @@ const CsvCase kCsvCases[] = {
 };
 
 const char kCsvHeader[] =
-    "\"Process Name\",Type,\"Local IP\",\"Local Port\",\"Remote IP\",\"Remote Port\",PID,State\r\n";
+    "\"Process Name\",Type,\"Local IP\",\"Local Port\",\"Remote IP\",\"Remote Port\",PID,State,Services\r\n";
 }
 
 TEST_F(ConsoleProgramTest, CsvHasTheTitlesThenOneRecordPerRowAndAwkwardNamesSurviveQuoting)
@@ -272,14 +272,14 @@ TEST_F(ConsoleProgramTest, CsvHasTheTitlesThenOneRecordPerRowAndAwkwardNamesSurv
         SCOPED_TRACE(c.name);
         fake.modulePath = c.modulePath;
         ASSERT_EQ(ConsoleProgram::kSucceeded, Run(c.arguments));
-        EXPECT_EQ(kCsvHeader + std::string(",UDP,0.0.0.0,500,0.0.0.0,0,-,\r\n") + c.quotedName
-                      + ",TCP,10.0.0.2,1049,10.0.0.5,110," + pid + ",Established\r\n",
+        EXPECT_EQ(kCsvHeader + std::string(",UDP,0.0.0.0,500,0.0.0.0,0,-,,\r\n") + c.quotedName
+                      + ",TCP,10.0.0.2,1049,10.0.0.5,110," + pid + ",Established,\r\n",
                   output);
         CsvRecords csv;
         ASSERT_EQ("", csv.Parse(output));
         ASSERT_EQ(3u, csv.Records().size());
         EXPECT_EQ((std::vector<std::string>{c.processName, "TCP", "10.0.0.2", "1049", "10.0.0.5", "110", pid,
-                                            "Established"}),
+                                            "Established", ""}),
                   csv.Records()[2]);
     }
 }
@@ -299,7 +299,7 @@ TEST_F(ConsoleProgramTest, HelpWritesTheUsageWithTheColumnNamesToTheOutputAndRea
     for (const char* help : {"-?", "/?"}) {
         EXPECT_EQ(ConsoleProgram::kSucceeded, Run({"-t", help}));
         EXPECT_EQ(0u, output.rfind("Usage: QuorlCon ", 0)) << output;
-        EXPECT_NE(std::string::npos, output.find("ProcessName Type LocalIP LocalPort RemoteIP RemotePort PID State"));
+        EXPECT_NE(std::string::npos, output.find("\r\n    ProcessName Type LocalIP LocalPort RemoteIP RemotePort PID State Services\r\n"));
         EXPECT_EQ("", errors);
     }
     EXPECT_EQ(0, tables.extendedCalls + tables.plainCalls);
@@ -340,15 +340,28 @@ const BadForm kBadForms[] = {
     {{"1:2"}, "QuorlCon: 1:2 is no port, address or file name: write a port as :443, an address as "
               "192.0.2.1 or 2001:db8::1, a file name without its folder\r\n"},
     {{"1::2::3"}, "QuorlCon: 1::2::3 is no port, address or file name: "},
-    {{":::"}, "QuorlCon: ::: is no port: "},
+    {{":::"}, "QuorlCon: ::: is no port, address or file name: "},
     {{"12345::1"}, "QuorlCon: 12345::1 is no port, address or file name: "},
     {{"2001:db8::g"}, "QuorlCon: 2001:db8::g is no port, address or file name: "},
     {{"1:2:3:4:5:6:7:8:9"}, "QuorlCon: 1:2:3:4:5:6:7:8:9 is no port, address or file name: "},
     {{"1:2:3:4:5:6:7::8"}, "QuorlCon: 1:2:3:4:5:6:7::8 is no port, address or file name: "},
     {{"1:2:3:4:5:6:7"}, "QuorlCon: 1:2:3:4:5:6:7 is no port, address or file name: "},
     {{"2001:db8::1:"}, "QuorlCon: 2001:db8::1: is no port, address or file name: "},
-    {{"::1.2.3.256"}, "QuorlCon: ::1.2.3.256 is no port: "},
-    {{"::ffff:1.2.3"}, "QuorlCon: ::ffff:1.2.3 is no port: "},
+    {{"::1.2.3.256"}, "QuorlCon: ::1.2.3.256 is no port, address or file name: "},
+    {{"::ffff:1.2.3"}, "QuorlCon: ::ffff:1.2.3 is no port, address or file name: "},
+    {{"::1%"}, "QuorlCon: ::1% is no port, address or file name: "},
+    {{"::ffff:1.2.3.256"}, "QuorlCon: ::ffff:1.2.3.256 is no port, address or file name: "},
+    {{"1.2.3.256"}, "QuorlCon: 1.2.3.256 is no IPv4 address: write four numbers from 0 to 255 with dots between them "
+                    "and no leading zeros, as 192.0.2.1\r\n"},
+    {{"01.2.3.4"}, "QuorlCon: 01.2.3.4 is no IPv4 address: "},
+    {{"1.2.3"}, "QuorlCon: 1.2.3 is no IPv4 address: "},
+    {{"10..0.1"}, "QuorlCon: 10..0.1 is no IPv4 address: "},
+    {{"2001:db8::1%3"}, "QuorlCon: 2001:db8::1%3 has a zone, which only a link-local address (fe80::/10) has: "
+                        "write the address without its %zone\r\n"},
+    {{"::1%1"}, "QuorlCon: ::1%1 has a zone, which only a link-local address (fe80::/10) has: "},
+    {{"::ffff:10.0.0.1%2"}, "QuorlCon: ::ffff:10.0.0.1%2 has a zone, "},
+    {{"   "}, "QuorlCon: an empty argument names no process, ID or port\r\n"},
+    {{"-t", "\t "}, "QuorlCon: an empty argument names no process, ID or port\r\n"},
     {{"fe80::1%"}, "QuorlCon: fe80::1% is no port, address or file name: "},
     {{"fe80::1%x"}, "QuorlCon: fe80::1%x is no port, address or file name: "},
     {{"fe80::1%4294967296"}, "QuorlCon: fe80::1%4294967296 is no port, address or file name: "},
@@ -391,9 +404,10 @@ std::string Unsupported(const char* protocol)
 }
 
 const UnreadCase kUnreadCases[] = {
-    {"both tables fail", kExtended | kPlain, FakeFetch::kFails, true, {}, Unsupported("TCP") + Unsupported("UDP")},
+    {"every table fails, the IPv6 ones as any other on a system with IPv6", kExtended | kPlain, FakeFetch::kFails, true,
+     {}, Unsupported("TCP") + Unsupported("TCPv6") + Unsupported("UDP") + Unsupported("UDPv6")},
     {"the XP owner tables fail and there are no plain ones", kAllocate, FakeFetch::kFails, true, {"-u"},
-     Unsupported("UDP")},
+     Unsupported("UDP") + Unsupported("UDPv6")},
     {"no table function", 0, FakeFetch::kServes, true, {"-t"}, kTcpRefused},
     {"no table function, UDP asked for", 0, FakeFetch::kServes, true, {"-u"}, kUdpRefused},
     {"no IP Helper", kExtended | kPlain, FakeFetch::kServes, false, {"-c"},
@@ -504,7 +518,7 @@ TEST_F(ConsoleFilterTest, CsvListsTheHeaderAndTheSelectedRecordsOnly)
 {
     ASSERT_EQ(ConsoleProgram::kSucceeded, Run({"-c", "-p", "web server.exe"}));
     EXPECT_EQ(kCsvHeader + std::string("\"C:\\Program Files\\Tools\\Web Server.exe\",TCP,127.0.0.1,8080,0.0.0.0,0,")
-                  + std::to_string(self) + ",Listening\r\n",
+                  + std::to_string(self) + ",Listening,\r\n",
               output);
 }
 
@@ -642,7 +656,7 @@ TEST_F(ConsoleProgramTest, ACsvInAFileKeepsAnAnsiNameWhereAPipeGetsItInTheConsol
         ASSERT_EQ(ConsoleProgram::kSucceeded, Run({"-c", "-t"}, c.target == kCsvPipe ? writeEnd : nullptr));
         std::string written = output;    // the file's, empty where the pipe took the listing
         ConsoleRun::Drain(readEnd, written);
-        EXPECT_EQ(kCsvHeader + c.processName + ",TCP,0.0.0.0,135,0.0.0.0,0," + std::to_string(self) + ",Listening\r\n",
+        EXPECT_EQ(kCsvHeader + c.processName + ",TCP,0.0.0.0,135,0.0.0.0,0," + std::to_string(self) + ",Listening,\r\n",
                   written);
         CloseHandle(readEnd);
         CloseHandle(writeEnd);
@@ -689,12 +703,13 @@ const FilterCase kFamilyCases[] = {
     {"an IPv4 address with -6: the IPv4-mapped rows", {"-6", "10.0.0.2"}, {"5"}},
     {"an IPv6 address not compressed", {"0:0:0:0:0:0:0:1"}, {"10"}},
     {"an IPv6 address compressed another way", {"0:0::1"}, {"10"}},
-    {"the unspecified address", {"::"}, {"10", "11", "5"}},
+    {"the unspecified address: a UDP row has no remote end to have it", {"::"}, {"5"}},
     {"a link-local address in any zone", {"FE80::1"}, {"11", "7"}},
     {"a link-local address in its zone", {"fe80::1%12"}, {"7"}},
     {"a remote address with a dotted quad in it", {"2001:db8::1:0:0.0.0.1"}, {"8"}},
     {"both ends of one connection", {"fe80::2", "192.0.2.1"}, {"7", "4"}},
     {"the unspecified IPv4 address", {"-t", "0.0.0.0"}, {"1", "3"}},
+    {"the unspecified IPv4 address: no UDP row, which has no remote end", {"0.0.0.0"}, {"1", "3"}},
 };
 }
 
@@ -747,8 +762,8 @@ TEST_F(ConsoleFamilyTest, RowsOfBothFamiliesSortAndLineUpAsTheWindowsCopy)
               "           TCPv6 2001:db8::1     8      2001:db8::1:0:0:1 443    888   Established\r\n",
               output);
     ASSERT_EQ(ConsoleProgram::kSucceeded, Run({"-c", "-u", "-6"}));
-    EXPECT_EQ(kCsvHeader + std::string("\"System Idle Process\",UDPv6,::1,10,::,0,0,\r\n"
-                                       "\"System Idle Process\",UDPv6,fe80::1%13,11,::,0,0,\r\n"),
+    EXPECT_EQ(kCsvHeader + std::string("\"System Idle Process\",UDPv6,::1,10,::,0,0,,\r\n"
+                                       "\"System Idle Process\",UDPv6,fe80::1%13,11,::,0,0,,\r\n"),
               output);
 }
 
@@ -756,6 +771,7 @@ namespace {
 struct Ipv6ReadCase {
     const char* name;
     int bindings;
+    NetTableSource::SocketFn socket;   // whether Winsock makes IPv6 sockets
     DWORD ipv6;
     std::vector<const char*> arguments;
     int exitCode;
@@ -771,17 +787,20 @@ std::string GenFailure(const char* table)
 }
 
 const Ipv6ReadCase kIpv6ReadCases[] = {
-    {"a system without IPv6: its rows missing, nothing said", kExtended | kPlain, ERROR_NOT_SUPPORTED, {},
+    {"a system without IPv6: its rows missing, nothing said", kExtended | kPlain, SocketWithoutIpv6, NO_ERROR, {},
      ConsoleProgram::kSucceeded, "", {"9", "1", "2", "3", "4"}},
-    {"a system without IPv6, IPv6 asked for", kAllocate | kPlain, ERROR_NOT_SUPPORTED, {"-6"},
+    {"a system without IPv6, IPv6 asked for", kAllocate | kPlain, SocketWithoutIpv6, ERROR_NOT_SUPPORTED, {"-6"},
      ConsoleProgram::kSucceeded, "", {}},
-    {"IPv6 tables that fail: said, and the IPv4 rows written", kExtended | kPlain, ERROR_GEN_FAILURE, {},
+    {"IPv6 tables that fail: said, and the IPv4 rows written", kExtended | kPlain, socket, ERROR_GEN_FAILURE, {},
      ConsoleProgram::kTablesUnread, GenFailure("TCPv6") + GenFailure("UDPv6"), {"9", "1", "2", "3", "4"}},
-    {"IPv6 tables that fail, a filter that only they could match", kExtended | kPlain, ERROR_GEN_FAILURE, {"::1"},
-     ConsoleProgram::kTablesUnread, GenFailure("TCPv6") + GenFailure("UDPv6"), {}},
-    {"IPv6 tables that fail, IPv4 alone asked for", kExtended | kPlain, ERROR_GEN_FAILURE, {"-4"},
+    {"IPv6 tables that say the family is not supported, on a system with IPv6: said as any failure", kExtended | kPlain,
+     socket, ERROR_NOT_SUPPORTED, {"-6"}, ConsoleProgram::kTablesUnread, Unsupported("TCPv6") + Unsupported("UDPv6"),
+     {}},
+    {"IPv6 tables that fail, a filter that only they could match", kExtended | kPlain, socket, ERROR_GEN_FAILURE,
+     {"::1"}, ConsoleProgram::kTablesUnread, GenFailure("TCPv6") + GenFailure("UDPv6"), {}},
+    {"IPv6 tables that fail, IPv4 alone asked for", kExtended | kPlain, socket, ERROR_GEN_FAILURE, {"-4"},
      ConsoleProgram::kSucceeded, "", {"9", "1", "2", "3", "4"}},
-    {"IPv6 rows without their owners", kPlain, NO_ERROR, {"-6", "-u"}, ConsoleProgram::kOwnersMissing,
+    {"IPv6 rows without their owners", kPlain, socket, NO_ERROR, {"-6", "-u"}, ConsoleProgram::kOwnersMissing,
      "QuorlCon: the UDPv6 table was read without its owners\r\n", {"10", "11"}},
 };
 }
@@ -791,6 +810,7 @@ TEST_F(ConsoleFamilyTest, IPv6TablesThatCannotBeReadAreSaidAsTheIpv4OnesCostNoIp
     for (const Ipv6ReadCase& c : kIpv6ReadCases) {
         SCOPED_TRACE(c.name);
         bindings = c.bindings;
+        socketFn = c.socket;
         tables.ipv6 = c.ipv6;
         EXPECT_EQ(c.exitCode, Run(c.arguments));
         EXPECT_EQ(c.errors, errors);

@@ -1,6 +1,7 @@
 // The guides' QuorlCon examples that list rows, run over the rows they show: the lines are what QuorlCon writes.
 #include "console/ConsoleFixture.h"
 #include "console/GuidesResource.h"
+#include "FakeServiceManager.h"
 #include <sstream>
 
 namespace {
@@ -124,6 +125,7 @@ protected:
         fake.processIds = {0, 4, 868, 880, 2412, 4412, 5120};
         fake.processList = {{868, "svchost.exe"}, {880, "dns.exe"}, {2412, "mail.exe"}, {4412, "browser.exe"},
                             {5120, "server.exe"}};
+        fakeServices.services = {{868, L"RpcSs"}, {868, L"RpcEptMapper"}};
         BindProcessList();
         inspector.openProcessFn = NoProcessOpens;
     }
@@ -148,6 +150,6 @@ TEST_F(GuideExamplesTest, TheLinesOfEveryExampleThatListsRowsAreThoseQuorlConWri
             EXPECT_EQ(example.lines, output);
             ++compared;
         }
-        EXPECT_EQ(4, compared) << guide.name << ": the listing, the filtered listing, a port and an address";
+        EXPECT_EQ(5, compared) << guide.name << ": the listing, the filtered listing, a port, an address and a service";
     }
 }

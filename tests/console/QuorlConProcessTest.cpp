@@ -73,12 +73,12 @@ TEST(QuorlConProcess, CsvThroughAPipeParsesIntoTheTitlesAndTheListenersRecord)
     ASSERT_EQ("", csv.Parse(run.output));
     ASSERT_FALSE(csv.Records().empty());
     EXPECT_EQ((std::vector<std::string>{"Process Name", "Type", "Local IP", "Local Port", "Remote IP", "Remote Port",
-                                        "PID", "State"}),
+                                        "PID", "State", "Services"}),
               csv.Records()[0]);
     const std::string port = std::to_string(listener.port);
     int found = 0;
     for (const std::vector<std::string>& record : csv.Records()) {
-        ASSERT_EQ(8u, record.size());
+        ASSERT_EQ(9u, record.size());
         found += record[2] == "127.0.0.1" && record[3] == port && record[7] == "Listening";
     }
     EXPECT_EQ(1, found) << run.output;

@@ -2,6 +2,7 @@
 // mark, as CSV too, through the filters; its exit codes and what it says of a table that stops and starts reading.
 #include "console/ConsoleFixture.h"
 #include "CsvRecords.h"
+#include "FakeServiceManager.h"
 #include <algorithm>
 
 namespace {
@@ -93,14 +94,14 @@ TEST_F(WatchModeTest, WithCsvTheTimeAndTheChangeLeadEveryRecord)
     const std::vector<std::vector<std::string>>& records = csv.Records();
     ASSERT_EQ(6u, records.size());
     EXPECT_EQ((std::vector<std::string>{"Time", "Change", "Process Name", "Type", "Local IP", "Local Port",
-                                        "Remote IP", "Remote Port", "PID", "State"}),
+                                        "Remote IP", "Remote Port", "PID", "State", "Services"}),
               records[0]);
     const std::vector<std::vector<std::string>> expected = {
-        {kStamp, "", "System", "TCP", "10.0.0.2", "1049", "10.0.0.5", "110", "4", "Established"},
-        {kStamp, "", "System", "TCP", "10.0.0.2", "135", "0.0.0.0", "0", "4", "Listening"},
-        {kStamp, "+", "System", "TCP", "10.0.0.2", "50000", "10.0.0.9", "443", "4", "Established"},
-        {kStamp, "~", "System", "TCP", "10.0.0.2", "1049", "10.0.0.5", "110", "4", "Close Wait"},
-        {kStamp, "-", "System", "TCP", "10.0.0.2", "135", "0.0.0.0", "0", "4", "Listening"},
+        {kStamp, "", "System", "TCP", "10.0.0.2", "1049", "10.0.0.5", "110", "4", "Established", ""},
+        {kStamp, "", "System", "TCP", "10.0.0.2", "135", "0.0.0.0", "0", "4", "Listening", ""},
+        {kStamp, "+", "System", "TCP", "10.0.0.2", "50000", "10.0.0.9", "443", "4", "Established", ""},
+        {kStamp, "~", "System", "TCP", "10.0.0.2", "1049", "10.0.0.5", "110", "4", "Close Wait", ""},
+        {kStamp, "-", "System", "TCP", "10.0.0.2", "135", "0.0.0.0", "0", "4", "Listening", ""},
     };
     EXPECT_EQ(expected, std::vector<std::vector<std::string>>(records.begin() + 1, records.end()));
 }
@@ -128,6 +129,20 @@ TEST_F(WatchModeTest, FiltersApplyToTheChangesAndAFilterThatMatchesNothingYetWai
         EXPECT_EQ(ConsoleProgram::kSucceeded, Run(c.arguments)) << "no exit 4 while watching";
         EXPECT_EQ(c.lines, Lines());
     }
+}
+
+// A service's name selects the rows of its process while it runs, and the line of a row that went when it stopped.
+TEST_F(WatchModeTest, AServiceNameSelectsTheRowThatVanishedWithTheService)
+{
+    fakeServices.services = {{4, L"LanmanServer"}};
+    reads[1] = [this] {
+        tables.tcp.erase(tables.tcp.begin() + 1);
+        fakeServices.services.clear();
+    };
+    ASSERT_EQ(ConsoleProgram::kSucceeded, Run({"-w", "lanmanserver"}));
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(6u, lines.size()) << output;
+    EXPECT_EQ(std::string(kStamp) + " - " + Line(135, "TCP", "0.0.0.0", 0, "Listening   LanmanServer"), lines[5]);
 }
 
 TEST_F(WatchModeTest, ASecondsValueOutsideOneToAnHourIsAUsageErrorAndAFailedWriteEndsWithThree)

@@ -13,9 +13,13 @@
 namespace {
 const char kHelper[] = "EndpointsChild.exe";
 const DWORD kStartTimeout = 30000;
-const int kRefreshes = 15;
-const int kMostHelpers = 40;
-const DWORD kStartInterval = 60;
+// At least this many refreshes, and more until every helper has started. Under Wine a refresh reads each table's
+// owners by looking through every open file of every process of the prefix for each socket of the machine, so each
+// process and socket the test adds makes every refresh slower: a few of each are enough.
+const int kRefreshes = 6;
+const int kMostHelpers = 12;
+const DWORD kStartInterval = 400;
+const char kCrowd[] = "udp 100";
 
 // The endpoints helper started again and again on a thread of its own until it is told to stop, each copy holding
 // its endpoints until the end of the test.
@@ -32,6 +36,9 @@ public:
         if (thread.joinable())
             thread.join();
     }
+
+    // Whether it has started every helper it starts.
+    bool Done() const { return done; }
 
     // The process IDs of the helpers started so far.
     std::set<DWORD> Ids()
@@ -65,11 +72,13 @@ private:
             }
             Sleep(kStartInterval);
         }
+        done = true;
     }
 
     std::mutex lock;
     std::vector<std::unique_ptr<ChildProcess>> helpers;
     std::atomic<bool> stopped{false};
+    std::atomic<bool> done{false};
     std::thread thread;
 };
 
@@ -95,10 +104,10 @@ bool Running(const ChildProcess& process)
 
 class ChurnSession : public QuorlSession {
 protected:
-    // A helper with a few hundred used UDP sockets, so that every refresh reads a few hundred owned endpoints.
+    // A helper with a hundred used UDP sockets, so that every refresh reads a few hundred owned endpoints.
     void SetUp() override
     {
-        ASSERT_TRUE(crowd.Start(kHelper, "udp 300", true));
+        ASSERT_TRUE(crowd.Start(kHelper, kCrowd, true));
         std::string ports;
         ASSERT_TRUE(crowd.ReadLine(ports, kStartTimeout)) << "the crowded helper reported no ports";
         QuorlSession::SetUp();
@@ -111,11 +120,11 @@ TEST_F(ChurnSession, HelpersStartedDuringRefreshesAreNamedInEveryRowAndKillEndsO
 {
     HelperStarter starter;
     int helperRows = 0;
-    for (int refresh = 0; refresh < kRefreshes; ++refresh) {
+    for (int refresh = 0; refresh < kRefreshes || !starter.Done(); ++refresh) {
         Command(CMD_REFRESH);
         ClipboardListing listing;
         ASSERT_NO_FATAL_FAILURE(CopyAll(listing));
-        ASSERT_GT(listing.Lines().size(), 300u) << "fewer endpoints than the crowded helper holds";
+        ASSERT_GT(listing.Lines().size(), 100u) << "fewer endpoints than the crowded helper holds";
         for (const CopiedLine& line : LinesOf(listing, starter.Ids())) {
             EXPECT_EQ(kHelper, line.name) << "refresh " << refresh << ": " << line.protocol << " " << line.localPort
                                           << " of process " << line.processId;
@@ -144,7 +153,9 @@ TEST_F(ChurnSession, HelpersStartedDuringRefreshesAreNamedInEveryRowAndKillEndsO
     EXPECT_EQ(0u, question.find("Kill process ID " + std::to_string(chosen) + "?")) << question;
     PostMessageA(box, WM_COMMAND, IDYES, 0);
     DWORD exitCode = 0;
-    ASSERT_TRUE(target->WaitForExit(10000, &exitCode)) << "the chosen helper still runs after Yes";
+    ASSERT_TRUE(ChildProcess::AwaitWhileWorking(window, [&] { return target->WaitForExit(0, &exitCode) != 0; },
+                                                kStartTimeout))
+        << "the chosen helper still runs after Yes";
     EXPECT_EQ(0xDEADu, exitCode);
     for (DWORD other : starter.Ids()) {
         if (other != chosen) {

@@ -10,6 +10,10 @@ const size_t kShortestTypeWidth = 4;
 const size_t kShortestAddressWidth = 15;
 const size_t kShortestIdWidth = 5;
 const char* const kTypes[] = {"TCP", "TCPv6", "UDP", "UDPv6"};
+// The State column's texts, UDP's empty one among them.
+const char* const kStates[] = {"",          "Closed",     "Listening",  "SYN Sent",  "SYN Rcvd",
+                               "Established", "FIN Wait1", "FIN Wait2",  "Close Wait", "Closing",
+                               "Last ACK",  "Time Wait",  "Delete TCB"};
 
 // Splits the text at CR LF; false when something follows the last CR LF.
 bool SplitLines(const std::string& text, std::vector<std::string>& rows)
@@ -61,9 +65,40 @@ struct FieldWidths {
     size_t id;
 };
 
-// Takes the state from the line; false when the line is not laid out as the copy lays out its fields at those widths,
-// the state starting right after the one space that ends the PID field.
-bool ReadState(const std::string& row, const FieldWidths& widths, CopiedLine& line)
+// The longest state text that the rest of a line begins with.
+std::string StateAtStart(const std::string& rest)
+{
+    std::string found;
+    for (const char* state : kStates) {
+        if (rest.rfind(state, 0) == 0 && std::string(state).size() > found.size())
+            found = state;
+    }
+    return found;
+}
+
+// Takes the state, and the services where some line has any, from the rest of each line after its PID field: the
+// state alone, or the state padded to the longest of the copy, a space and the services.
+bool ReadStatesAndServices(const std::vector<std::string>& rests, std::vector<CopiedLine>& lines)
+{
+    size_t stateWidth = 0;
+    bool services = false;
+    for (size_t k = 0; k < rests.size(); ++k) {
+        lines[k].state = StateAtStart(rests[k]);
+        stateWidth = std::max(stateWidth, lines[k].state.size());
+        services = services || rests[k] != lines[k].state;
+    }
+    for (size_t k = 0; k < rests.size() && services; ++k) {
+        const std::string padded = lines[k].state + std::string(stateWidth - lines[k].state.size(), ' ') + " ";
+        if (rests[k].compare(0, padded.size(), padded) != 0)
+            return false;
+        lines[k].services = rests[k].substr(padded.size());
+    }
+    return true;
+}
+
+// Takes the rest of the line after its PID field; false when the line is not laid out as the copy lays out its fields
+// at those widths.
+bool ReadRest(const std::string& row, const FieldWidths& widths, CopiedLine& line, std::string& rest)
 {
     char head[1024];
     int length = std::snprintf(head, sizeof(head), "%-*s %-*s %-*s %-6s %-*s %-6s %-*s ", static_cast<int>(widths.name),
@@ -74,8 +109,8 @@ bool ReadState(const std::string& row, const FieldWidths& widths, CopiedLine& li
                                line.processId.c_str());
     if (row.compare(0, length, head) != 0)
         return false;
-    line.state = row.substr(length);
-    return line.state.rfind(' ', 0) != 0;
+    rest = row.substr(length);
+    return true;
 }
 
 std::string Misfit(const std::string& row)
@@ -110,10 +145,13 @@ std::string ClipboardListing::Parse(const std::string& text)
         lines.push_back(line);
     }
     const FieldWidths widths = {nameWidth, typeWidth, localAddressWidth, remoteAddressWidth, idWidth};
+    std::vector<std::string> rests(rows.size());
     for (size_t k = 0; k < rows.size(); ++k) {
-        if (!ReadState(rows[k], widths, lines[k]))
+        if (!ReadRest(rows[k], widths, lines[k], rests[k]))
             return Misfit(rows[k]);
     }
+    if (!ReadStatesAndServices(rests, lines))
+        return "the states and services are not laid out as a copy lays them out:\n" + text;
     if (longestName != nameWidth)
         return "the names are padded to " + std::to_string(nameWidth) + ", the longest has "
                + std::to_string(longestName) + " characters";

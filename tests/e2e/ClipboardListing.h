@@ -1,4 +1,5 @@
-// ClipboardListing: the copied list text split into its fixed-width lines and their eight fields.
+// ClipboardListing: the copied list text split into its fixed-width lines and their eight fields, and the services
+// that follow them where some line of the copy has any.
 #pragma once
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ struct CopiedLine {
     std::string remotePort;
     std::string processId;
     std::string state;
+    std::string services;
 };
 
 class ClipboardListing {

@@ -85,7 +85,7 @@ protected:
 std::vector<std::string> Cells(const CopiedLine& line)
 {
     return {line.name, line.protocol, line.localAddress, line.localPort, line.remoteAddress, line.remotePort,
-            line.processId, line.state};
+            line.processId, line.state, line.services};
 }
 }
 

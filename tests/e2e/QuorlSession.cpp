@@ -9,20 +9,20 @@
 namespace {
 const DWORD kStartTimeout = 30000;
 const DWORD kReplyTimeout = 10000;
-const DWORD kPollInterval = 20;
 
-// Waits until the clipboard holds a text other than the sentinel and answers it. It opens the clipboard only when
-// its sequence number has moved on from the one seen, so that polling does not hold it while the program copies.
-std::string WaitForClipboardChange(const std::string& sentinel, DWORD seen)
+// Waits until the clipboard holds a text other than the sentinel and answers it; the time Quorl spends on what was
+// posted before (a refresh of slow tables) does not count towards the timeout. It opens the clipboard only when its
+// sequence number has moved on from the one seen, so that polling does not hold it while the program copies.
+std::string WaitForClipboardChange(HWND window, const std::string& sentinel, DWORD seen)
 {
     std::string text = sentinel;
-    for (DWORD waited = 0; text == sentinel && waited <= kReplyTimeout; waited += kPollInterval) {
-        Sleep(kPollInterval);
+    ChildProcess::AwaitWhileWorking(window, [&] {
         DWORD sequence = GetClipboardSequenceNumber();
         if (sequence != seen)
             text = TestClipboard::Read().text;
         seen = sequence;
-    }
+        return text != sentinel;
+    }, kReplyTimeout);
     return text;
 }
 
@@ -41,7 +41,7 @@ void QuorlSession::SetUp()
     ASSERT_TRUE(helper.ReadLine(line, kStartTimeout)) << "the helper reported no ports";
     ASSERT_TRUE(ports.Read(line)) << line;
     ASSERT_TRUE(quorl.Start("Quorl.exe", "", false));
-    window = quorl.WaitForWindow("Quorl", kStartTimeout);
+    window = quorl.WaitForShownWindow("Quorl", kStartTimeout);
     ASSERT_NE(nullptr, window) << "no window of class Quorl appeared";
 }
 
@@ -50,6 +50,8 @@ void QuorlSession::TearDown()
     if (!window)
         return;
     PostMessageA(window, WM_CLOSE, 0, 0);
+    const HWND closed = window;
+    ChildProcess::AwaitWhileWorking(closed, [closed] { return !IsWindow(closed); }, kStartTimeout);
     DWORD exitCode = STILL_ACTIVE;
     EXPECT_TRUE(quorl.WaitForExit(kStartTimeout, &exitCode)) << "Quorl still runs after WM_CLOSE";
     EXPECT_EQ(0u, exitCode);
@@ -83,6 +85,32 @@ void QuorlSession::TypeKeys(std::initializer_list<WORD> keys) const
     }
     SetForegroundWindow(window);
     SendInput(static_cast<UINT>(strokes.size()), strokes.data(), sizeof(INPUT));
+}
+
+void QuorlSession::TypeText(const std::string& text) const
+{
+    std::vector<INPUT> strokes;
+    for (char character : text) {
+        for (DWORD flags : {KEYEVENTF_UNICODE, KEYEVENTF_UNICODE | KEYEVENTF_KEYUP}) {
+            INPUT stroke = {};
+            stroke.type = INPUT_KEYBOARD;
+            stroke.ki.wScan = static_cast<WORD>(static_cast<unsigned char>(character));
+            stroke.ki.dwFlags = flags;
+            strokes.push_back(stroke);
+        }
+    }
+    SetForegroundWindow(window);
+    SendInput(static_cast<UINT>(strokes.size()), strokes.data(), sizeof(INPUT));
+}
+
+std::string QuorlSession::WaitForCaption(const std::function<bool(const std::string&)>& holds) const
+{
+    char caption[512] = "";
+    ChildProcess::AwaitWhileWorking(window, [&] {
+        GetWindowTextA(window, caption, sizeof(caption));
+        return holds(caption);
+    }, kReplyTimeout);
+    return caption;
 }
 
 int QuorlSession::SelectedRow() const
@@ -127,7 +155,9 @@ void QuorlSession::SelectRow(size_t position) const
 
 HWND QuorlSession::WaitForMessageBox(std::string& text) const
 {
-    HWND box = quorl.WaitForWindow("#32770", kReplyTimeout);
+    HWND box = nullptr;
+    ChildProcess::AwaitWhileWorking(window, [&] { return (box = quorl.WaitForWindow("#32770", 0)) != nullptr; },
+                                    kReplyTimeout);
     char buffer[1024] = "";
     if (box)
         GetDlgItemTextA(box, 0xFFFF, buffer, sizeof(buffer));
@@ -156,7 +186,7 @@ void QuorlSession::ClipboardAfter(const std::function<void()>& action, std::stri
     ASSERT_TRUE(TestClipboard::Put(nullptr, sentinel)) << "the driver could not set the clipboard";
     DWORD sequence = GetClipboardSequenceNumber();
     action();
-    text = WaitForClipboardChange(sentinel, sequence);
+    text = WaitForClipboardChange(window, sentinel, sequence);
     ASSERT_NE(sentinel, text) << "the copy left the clipboard unchanged";
 }
 

@@ -10,9 +10,11 @@
 
 class QuorlSession : public ::testing::Test {
 protected:
-    // Starts the helper, reads its ports, then starts Quorl and waits for its window.
+    // Starts the helper, reads its ports, then starts Quorl and waits for its window, which shows once the first
+    // refresh has ended.
     void SetUp() override;
-    // Ends every session as a user does, with WM_CLOSE, and expects the program to exit with 0.
+    // Ends every session as a user does, with WM_CLOSE, and expects the program to exit with 0 once it has finished
+    // what it was doing.
     void TearDown() override;
 
     // Posts a command to the main window, as its toolbar does.
@@ -22,6 +24,11 @@ protected:
     // Types the keys as the keyboard does, to whichever window of Quorl has the keyboard: each pressed in order, then
     // released in reverse, so that a modifier holds for the keys after it.
     void TypeKeys(std::initializer_list<WORD> keys) const;
+    // Types the text's characters as the keyboard gives characters it has no key for, one after another.
+    void TypeText(const std::string& text) const;
+    // The main window's caption once the predicate holds for it, or as it stands after ten seconds in which Quorl
+    // stood idle.
+    std::string WaitForCaption(const std::function<bool(const std::string&)>& holds) const;
     // The list's selected row, or -1.
     int SelectedRow() const;
     // Copies every row and reads the clipboard back into the listing; a fatal failure when it does not change.
@@ -34,7 +41,8 @@ protected:
     void SelectRow(size_t position) const;
     // Closes the dialog windows that the shell opened in Quorl's process, such as a property sheet.
     void CloseShellWindows() const;
-    // Waits for Quorl's message box and answers its text; null window when none came.
+    // Waits for Quorl's message box, however long Quorl works before it, and answers its text; null window when none
+    // came.
     HWND WaitForMessageBox(std::string& text) const;
     // Has the helper open one more listener; answers its port, 0 on failure.
     unsigned OpenListener();

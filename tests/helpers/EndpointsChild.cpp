@@ -11,7 +11,7 @@ const int kMaxExtraDatagrams = 512;
 const int kMaxSockets = 16 + kMaxExtraDatagrams;
 // How long a helper serves its input at most, should its test never close it: as long as CTest gives a suite, so that
 // no test outlives the helpers it started (it closes their input when it ends, and they end with it).
-const DWORD kLifetime = 600000;
+const DWORD kLifetime = 2700000;
 const DWORD kHoldTime = 3600000;
 const DWORD kPollInterval = 50;
 

@@ -209,6 +209,14 @@ void BindFakes(NetTableSource* source, FakeTables* tables, int bindings)
     source->getExtendedUdpTable = bindings & kExtended ? FakeGetExtendedUdpTable : nullptr;
 }
 
+SOCKET WSAAPI SocketWithoutIpv6(int family, int type, int protocol)
+{
+    if (family != AF_INET6)
+        return socket(family, type, protocol);
+    WSASetLastError(WSAEAFNOSUPPORT);
+    return INVALID_SOCKET;
+}
+
 std::array<DWORD, 5> Fields(const MIB_TCPROW& row)
 {
     return {row.dwState, row.dwLocalAddr, row.dwLocalPort, row.dwRemoteAddr, row.dwRemotePort};

@@ -40,6 +40,9 @@ enum FakeBinding { kPlain = 1, kExtended = 2, kAllocate = 4, kSetEntry = 8 };
 
 void BindFakes(NetTableSource* source, FakeTables* tables, int bindings);
 
+// Winsock's socket call on a system without IPv6: a socket of that family is refused with WSAEAFNOSUPPORT.
+SOCKET WSAAPI SocketWithoutIpv6(int family, int type, int protocol);
+
 // The five fields of a plain TCP row, for comparisons that print well.
 std::array<DWORD, 5> Fields(const MIB_TCPROW& row);
 std::array<DWORD, 5> Fields(const MIB_TCPROW_OWNER_PID& row, DWORD state);

@@ -173,7 +173,6 @@ TEST_F(NetTableEnumTest, OwnerTablesAreTriedXpFirstThenExtendedElseNothing)
         {"TCPv6: neither owner table", EnumTcp6Ex, kPlain, false, 0, 0, 0},
         {"UDPv6: XP table when bound", EnumUdp6Ex, all, false, 1, 0, 2},
         {"UDPv6: extended table where the XP one lacks IPv6", EnumUdp6Ex, all, true, 1, 2, 2},
-        {"UDPv6: XP table lacking IPv6 and no extended one", EnumUdp6Ex, kPlain | kAllocate, true, 1, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,10 +426,37 @@ TEST_F(NetTableEnumTest, TheIpv6TablesAreReadOwnersFirstAndSayHowTheReadWent)
     EXPECT_EQ(kUdp6WithoutOwners, source.calls);
 }
 
-// XP without IPv6 installed, or a stack with it removed, says that the family is not supported: no IPv6 rows and
-// nothing failed, while the IPv4 tables are read as ever.
-TEST_F(NetTableEnumTest, ASystemWithoutIpv6GivesNoIpv6RowsAndNoFailure)
+namespace {
+// What the faked Winsock answers a request for a socket: 0 a socket (of IPv4, which every system has), else that error.
+int socketRefusal = 0;
+int socketFamilyAsked = 0;
+
+SOCKET WSAAPI FakeSocket(int family, int type, int protocol)
 {
+    socketFamilyAsked = family;
+    if (socketRefusal == 0)
+        return socket(AF_INET, type, protocol);
+    WSASetLastError(socketRefusal);
+    return INVALID_SOCKET;
+}
+}
+
+// Whether the system has IPv6 is decided once, at start, from a socket of the family: WSAEAFNOSUPPORT means that IPv6
+// is not installed (XP where it never was), and then no IPv6 table is read and nothing failed, while the IPv4 tables
+// are read as ever. With a socket, or any other refusal, an IPv6 table that cannot be read is a failure, whatever
+// its read answers (XP's owner tables lacking the family included).
+TEST_F(NetTableEnumTest, Ipv6PresenceIsDecidedAtStartFromASocketOfTheFamily)
+{
+    struct Presence {
+        const char* name;
+        int refusal;
+        bool hasIpv6;
+    };
+    const Presence presences[] = {
+        {"family not supported", WSAEAFNOSUPPORT, false},
+        {"a socket", 0, true},
+        {"no buffers", WSAENOBUFS, true},
+    };
     struct Case {
         const char* name;
         int bindings;
@@ -451,19 +477,37 @@ TEST_F(NetTableEnumTest, ASystemWithoutIpv6GivesNoIpv6RowsAndNoFailure)
         {&NetTableSource::EnumTcpTables, &NetTableSource::EnumTcp6Tables, 3},
         {&NetTableSource::EnumUdpTables, &NetTableSource::EnumUdp6Tables, 2},
     };
-    for (const Case& c : cases) {
-        for (const Protocol& protocol : protocols) {
-            SCOPED_TRACE(c.name);
-            Serve(c.bindings);
-            tables.ipv6 = ERROR_NOT_SUPPORTED;
-            tables.xpWithoutIpv6 = c.xpWithoutIpv6;
-            EXPECT_EQ(0, (source.*protocol.ipv6)()) << "neither read nor failed";
-            EXPECT_EQ(NetTableSource::kReadNothing, source.lastRead);
-            EXPECT_EQ(0u, source.readError);
-            EXPECT_TRUE(source.calls.empty());
-            const int ipv4Outcome = (source.*protocol.ipv4)();
-            EXPECT_TRUE(ipv4Outcome & NetTableSource::kTablesRead);
-            EXPECT_EQ(protocol.ipv4Rows, source.calls.size());
+    for (const Presence& presence : presences) {
+        SCOPED_TRACE(presence.name);
+        socketRefusal = presence.refusal;
+        socketFamilyAsked = 0;
+        source.socketFn = FakeSocket;
+        ASSERT_EQ(1, source.Start(2, 0));
+        EXPECT_EQ(AF_INET6, socketFamilyAsked);
+        EXPECT_EQ(presence.hasIpv6, source.hasIpv6 != 0);
+        for (const Case& c : cases) {
+            for (const Protocol& protocol : protocols) {
+                SCOPED_TRACE(c.name);
+                Serve(c.bindings);
+                tables.ipv6 = ERROR_NOT_SUPPORTED;
+                tables.xpWithoutIpv6 = c.xpWithoutIpv6;
+                const int ipv6Outcome = (source.*protocol.ipv6)();
+                const int asked = tables.extendedCalls + tables.plainCalls + tables.allocateCalls;
+                if (presence.hasIpv6) {
+                    EXPECT_EQ(NetTableSource::kTablesFailed, ipv6Outcome);
+                    EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_SUPPORTED), source.readError);
+                    EXPECT_GT(asked, 0);
+                } else {
+                    EXPECT_EQ(0, ipv6Outcome) << "neither read nor failed";
+                    EXPECT_EQ(NetTableSource::kReadNothing, source.lastRead);
+                    EXPECT_EQ(0u, source.readError);
+                    EXPECT_EQ(0, asked) << "no IPv6 table is asked for";
+                }
+                EXPECT_TRUE(source.calls.empty());
+                const int ipv4Outcome = (source.*protocol.ipv4)();
+                EXPECT_TRUE(ipv4Outcome & NetTableSource::kTablesRead);
+                EXPECT_EQ(protocol.ipv4Rows, source.calls.size());
+            }
         }
     }
 }

@@ -1,9 +1,9 @@
-// ConsoleFilter: the forms of a filter read from one argument, and each form's test of a row.
-#include "console/ConsoleFilter.h"
+// RowFilter: the forms of a filter word, read from its text, and each form's test of a row.
+#include "app/RowFilter.h"
 #include "app/ConnectionFormat.h"
-#include "console/ConsoleText.h"
 #include "proc/EntryPoint.h"
 #include "res/resource.h"
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -156,61 +156,125 @@ std::wstring Upper(const std::wstring& text)
         LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, text.c_str(), length, &upper[0], length);
     return upper;
 }
+// Whether the text is empty or holds nothing but spaces and tabs.
+bool IsBlank(const char* text)
+{
+    return text[std::strspn(text, " \t")] == '\0';
 }
 
-ConsoleFilter::ConsoleFilter()
+// Whether the text is digits and dots only, with at least one dot: what can only be meant as an IPv4 address.
+bool LooksLikeIpv4(const char* text)
+{
+    return text[std::strspn(text, "0123456789.")] == '\0' && std::strchr(text, '.');
+}
+
+// Whether an IPv6 address is link-local (fe80::/10), the only kind whose text may carry a zone.
+bool IsLinkLocal(const IpAddress& address)
+{
+    return address.bytes[0] == 0xFE && (address.bytes[1] & 0xC0) == 0x80;
+}
+
+// UTF-8 text in UTF-16; empty where it does not convert.
+std::wstring FromUtf8(const char* text)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (length <= 1)
+        return std::wstring();
+    std::wstring wide(length, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, &wide[0], length);
+    wide.resize(length - 1);
+    return wide;
+}
+
+// What follows the last folder separator, or the drive's colon: the file name of a full path, or a name itself.
+std::wstring FileName(const std::wstring& path)
+{
+    const size_t separator = path.find_last_of(L"\\/:");
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+}
+
+RowFilter::RowFilter(NameMatch match) : match(match)
 {
     BindEntryPoint(GetModuleHandleA("kernel32"), "CompareStringOrdinal", compareStringOrdinal);
 }
 
-UINT ConsoleFilter::Read(const char* argument)
+UINT RowFilter::Read(const char* word)
 {
-    if (*argument == '\0')
+    if (IsBlank(word))
         return IDS_CONSOLE_EMPTY_FILTER;
-    const char* afterQuad = ReadDottedQuad(argument, address.bytes);
-    if ((afterQuad && *afterQuad == '\0') || ReadIpv6(argument, &address, &number)) {
+    const char* afterQuad = ReadDottedQuad(word, address.bytes);
+    if (afterQuad && *afterQuad == '\0') {
         kind = kAddress;
-        family = afterQuad && *afterQuad == '\0' ? AF_INET : AF_INET6;
-        Unmap(&family, &address);
+        family = AF_INET;
         return 0;
     }
-    if (*argument == ':') {
-        kind = kPort;
-        return ReadNumber(argument + 1, kLargestPort, &number) && number > 0 ? 0 : IDS_CONSOLE_BAD_PORT;
-    }
-    if (std::strchr(argument, ':'))
-        return IDS_CONSOLE_BAD_ADDRESS;
-    if (AllDigits(argument)) {
+    if (std::strchr(word, ':'))
+        return ReadAddressOrPort(word);
+    if (AllDigits(word)) {
         kind = kProcessId;
-        return ReadNumber(argument, kLargestProcessId, &number) ? 0 : IDS_CONSOLE_BAD_PROCESS_ID;
+        return ReadNumber(word, kLargestProcessId, &number) ? 0 : IDS_CONSOLE_BAD_PROCESS_ID;
     }
-    kind = kFileName;
-    name = ConsoleText::Widen(argument, CP_UTF8);
+    if (LooksLikeIpv4(word))
+        return IDS_CONSOLE_BAD_IPV4;
+    kind = kName;
+    name = FromUtf8(word);
     nameWithExtension = name + L".exe";
+    if (match == kPartOfName)
+        name = Upper(name);
     return 0;
 }
 
-bool ConsoleFilter::Selects(const ConnectionRecord& row, const std::wstring& owner) const
+// Reads a word with a colon: an IPv6 address, whose zone only a link-local address may have; a colon and a number,
+// a port; anything else is neither (a text that starts with one colon and has no other is taken as a port meant).
+UINT RowFilter::ReadAddressOrPort(const char* word)
+{
+    if (ReadIpv6(word, &address, &number)) {
+        if (number != 0 && !IsLinkLocal(address))
+            return IDS_CONSOLE_ZONE_NOT_LINK_LOCAL;
+        kind = kAddress;
+        family = AF_INET6;
+        Unmap(&family, &address);
+        return 0;
+    }
+    if (*word != ':' || std::strchr(word + 1, ':'))
+        return IDS_CONSOLE_BAD_ADDRESS;
+    kind = kPort;
+    return ReadNumber(word + 1, kLargestPort, &number) && number > 0 ? 0 : IDS_CONSOLE_BAD_PORT;
+}
+
+bool RowFilter::Selects(const ConnectionRecord& row, const std::wstring& owner,
+                        const std::vector<std::wstring>* services) const
 {
     switch (kind) {
     case kProcessId: return row.processId == number;
     case kPort:      return row.localPort == number || row.remotePort == number;
     case kAddress:   return IsAddressAt(row.family, row.localAddress, row.localScopeId)
-                            || IsAddressAt(row.family, row.remoteAddress, row.remoteScopeId);
-    case kFileName:  return NamesOwner(owner);
+                            || (row.protocol == kProtocolTcp
+                                && IsAddressAt(row.family, row.remoteAddress, row.remoteScopeId));
+    case kName:      return NamesOwner(owner, services);
     }
     return false;
 }
 
-// Compares the file name of the owner's whole name, which -p makes a full path, with the filter's name: character for
-// character, so that no code page's stand-in can make another name match.
-bool ConsoleFilter::NamesOwner(const std::wstring& owner) const
+// Compares the file name of the owner's name, which a full path may be, and each of the services it hosts with the
+// filter's name: character for character, so that no code page's stand-in can make another name match.
+bool RowFilter::NamesOwner(const std::wstring& owner, const std::vector<std::wstring>* services) const
 {
-    const std::wstring fileName = ConsoleText::FileName(owner);
-    return SameFileName(fileName, name) || SameFileName(fileName, nameWithExtension);
+    const std::wstring fileName = FileName(owner);
+    if (NamesOne(fileName) || (match == kWholeName && SameName(fileName, nameWithExtension)))
+        return true;
+    return services && std::any_of(services->begin(), services->end(),
+                                   [this](const std::wstring& service) { return NamesOne(service); });
 }
 
-bool ConsoleFilter::SameFileName(const std::wstring& p, const std::wstring& q) const
+// Whether the name is the filter's, or, for part of a name, contains it.
+bool RowFilter::NamesOne(const std::wstring& candidate) const
+{
+    return match == kPartOfName ? Upper(candidate).find(name) != std::wstring::npos : SameName(candidate, name);
+}
+
+bool RowFilter::SameName(const std::wstring& p, const std::wstring& q) const
 {
     if (compareStringOrdinal) {
         return compareStringOrdinal(p.c_str(), static_cast<int>(p.size()), q.c_str(), static_cast<int>(q.size()),
@@ -220,7 +284,7 @@ bool ConsoleFilter::SameFileName(const std::wstring& p, const std::wstring& q) c
 }
 
 // Whether an end of a row, of the row's family, is the filter's address, in the filter's zone where it names one.
-bool ConsoleFilter::IsAddressAt(int endFamily, IpAddress end, DWORD zone) const
+bool RowFilter::IsAddressAt(int endFamily, IpAddress end, DWORD zone) const
 {
     Unmap(&endFamily, &end);
     return endFamily == family && std::memcmp(end.bytes, address.bytes, sizeof(end.bytes)) == 0
