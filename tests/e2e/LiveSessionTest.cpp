@@ -78,22 +78,27 @@ protected:
     }
 
     // Waits until done holds, for as long as Quorl stands idle through two of Live's intervals: each two seconds or
-    // ten times the last refresh, the longest refresh seen standing for the last (a poll that Quorl answered late
-    // waited for a refresh). Answers whether done held.
+    // ten times the last refresh, the longest refresh seen standing for the last (an empty message that Quorl answered
+    // late waited for a refresh, and so may done, whose messages Quorl answers between its own). The time done takes
+    // counts as idle up to the same bound per poll. Answers whether done held.
     bool AwaitWithinTwoIntervals(const std::function<bool()>& done)
     {
-        DWORD last = GetTickCount();
+        DWORD answered = GetTickCount();
         DWORD idle = 0;
         bool held = false;
         ChildProcess::AwaitWhileWorking(window, [&] {
-            const DWORD now = GetTickCount();
-            const DWORD gap = now - last;
-            last = now;
+            const DWORD asked = GetTickCount();
+            const DWORD gap = asked - answered;
             if (gap > kBusyGap)
                 longestRefresh = std::max(longestRefresh, gap);
             else
                 idle += gap;
             held = done();
+            answered = GetTickCount();
+            const DWORD reading = answered - asked;
+            if (reading > kBusyGap)
+                longestRefresh = std::max(longestRefresh, reading);
+            idle += std::min(reading, kBusyGap);
             const DWORD interval = std::max(kLeastInterval, kIntervalsPerRefresh * longestRefresh);
             return held || idle > 2 * interval + kSlack;
         }, kLongestWait);
@@ -193,7 +198,8 @@ TEST_F(LiveSession, AListenerAppearsGreenTurnsPlainAndOnceClosedIsRedForOneRefre
     ASSERT_TRUE(AwaitWithinTwoIntervals([&] { return ScreenColourOf(RowOfPort(closingPort)) == kRed; }))
         << "the closed listener's row: " << std::hex << ScreenColourOf(RowOfPort(closingPort));
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), ScreenColourOf(RowOfPort(stayingPort))) << "plain after the next refresh";
-    ASSERT_TRUE(AwaitWithinTwoIntervals([&] { return RowOfPort(closingPort) < 0; })) << "still listed";
+    ASSERT_TRUE(AwaitWithinTwoIntervals([&] { return RowOfPort(closingPort) < 0; }))
+        << "still listed: " << EndpointOf(RowOfPort(closingPort)) << std::hex << ScreenColourOf(RowOfPort(closingPort));
     EXPECT_EQ(1, RowCount());
     EXPECT_EQ(GetSysColor(COLOR_WINDOW), ScreenColourOf(RowOfPort(stayingPort)));
 }
