@@ -1,4 +1,5 @@
-// RefreshBench: times the main window's refresh at 1,000, 10,000 and 50,000 endpoints beside its floor; counts lookups.
+// RefreshBench: times the main window's refresh at 1,000, 10,000 and 50,000 endpoints beside its floor; counts lookups;
+// or the real system's refresh beside a crowd of sockets.
 #include "app/AppState.h"
 #include "app/Lifetime.h"
 #include "app/MainWindow.h"
@@ -11,6 +12,8 @@
 #include <shellapi.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -500,9 +503,127 @@ HWND OpenMainWindow()
     }
     return window;
 }
+
+// The real system's tables while this program holds a crowd of used loopback UDP sockets: the bare reads of the four
+// owner tables, the process list, the owners' creation times, and a refresh of the real window in which nothing
+// changed, step by step (medians of the runs, ms).
+const int kLiveRuns = 3;
+
+// Opens up to count UDP sockets on 127.0.0.1, each sending itself a datagram, so that Wine names this program their
+// owner; answers them.
+std::vector<SOCKET> OpenCrowd(int count)
+{
+    std::vector<SOCKET> sockets;
+    for (int k = 0; k < count; ++k) {
+        SOCKET crowd = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof(address);
+        sockaddr* named = reinterpret_cast<sockaddr*>(&address);
+        if (crowd == INVALID_SOCKET || bind(crowd, named, sizeof(address)) != 0
+            || getsockname(crowd, named, &length) != 0 || sendto(crowd, "q", 1, 0, named, sizeof(address)) != 1) {
+            closesocket(crowd);
+            break;
+        }
+        sockets.push_back(crowd);
+    }
+    return sockets;
 }
 
-int main()
+// An owner table as the bare read asks for it.
+struct OwnerTable {
+    const char* name;
+    bool tcp;
+    ULONG family;
+};
+const OwnerTable kOwnerTables[] = {
+    {"TCP", true, AF_INET}, {"TCPv6", true, AF_INET6}, {"UDP", false, AF_INET}, {"UDPv6", false, AF_INET6}};
+
+DWORD ReadOwnerTable(const OwnerTable& table, std::vector<char>& buffer)
+{
+    DWORD size = static_cast<DWORD>(buffer.size());
+    return table.tcp ? GetExtendedTcpTable(buffer.data(), &size, FALSE, table.family, TCP_TABLE_OWNER_PID_ALL, 0)
+                     : GetExtendedUdpTable(buffer.data(), &size, FALSE, table.family, UDP_TABLE_OWNER_PID, 0);
+}
+
+// One read of the table into a buffer already large enough: the least any refresh must spend on it.
+double BareRead(const OwnerTable& table)
+{
+    std::vector<char> buffer(1 << 20);
+    while (ReadOwnerTable(table, buffer) == ERROR_INSUFFICIENT_BUFFER)
+        buffer.resize(buffer.size() * 2);
+    std::vector<double> reads;
+    for (int run = 0; run < kLiveRuns; ++run)
+        reads.push_back(Time([&table, &buffer] { ReadOwnerTable(table, buffer); }));
+    return Median(reads);
+}
+
+// Opens each listed owner and reads its creation time, as a refresh checks that a kept owner still runs.
+double CreationTimes(const std::set<DWORD>& owners)
+{
+    return Time([&owners] {
+        for (DWORD owner : owners) {
+            HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, owner);
+            if (!process)
+                continue;
+            FILETIME times[4];
+            GetProcessTimes(process, &times[0], &times[1], &times[2], &times[3]);
+            CloseHandle(process);
+        }
+    });
+}
+
+void MeasureLiveSystem(int crowdSize)
+{
+    const std::vector<SOCKET> crowd = OpenCrowd(crowdSize);
+    RefreshConnections();
+    std::set<DWORD> owners;
+    for (int at = 0; at < app.previous.count; ++at)
+        owners.insert(app.previous.records[at].processId);
+    std::printf("Live against the real system: %u used loopback UDP sockets of this program, %d endpoints listed, "
+                "%u owners\n", static_cast<unsigned>(crowd.size()), app.previous.count,
+                static_cast<unsigned>(owners.size()));
+    double bare = 0;
+    std::printf("bare reads of the owner tables, ms:");
+    for (const OwnerTable& table : kOwnerTables) {
+        const double read = BareRead(table);
+        bare += read;
+        std::printf("  %s %.1f", table.name, read);
+    }
+    std::printf("  (sum %.1f)\n", bare);
+    std::vector<StepTimes> runs;
+    std::vector<double> totals;
+    for (int run = 0; run < kLiveRuns; ++run) {
+        StepTimes steps = {};
+        RememberedRow remembered = {};
+        steps.clear = Time([&remembered] { remembered = BeginRefresh(); });
+        steps.tables = Time(CollectConnections);
+        steps.update = Time([&remembered] { UpdateConnections(remembered); });
+        steps.redraw = Time(EndRefresh);
+        runs.push_back(steps);
+        totals.push_back(steps.clear + steps.tables + steps.update + steps.redraw);
+    }
+    DWORD ids[ProcessInspector::kInitialSnapshot];
+    DWORD bytes = 0;
+    const double processList = Time([&ids, &bytes] { EnumProcesses(ids, sizeof(ids), &bytes); });
+    const double refresh = Median(totals);
+    std::printf("one read of the process list %.1f ms; the creation times of the %u owners %.1f ms\n", processList,
+                static_cast<unsigned>(owners.size()), CreationTimes(owners));
+    std::printf("a refresh in which nothing changed: %.1f ms = process list and view %.1f + tables and owners %.1f + "
+                "update %.1f + caption %.1f\n", refresh, MedianOf(runs, &StepTimes::clear),
+                MedianOf(runs, &StepTimes::tables), MedianOf(runs, &StepTimes::update),
+                MedianOf(runs, &StepTimes::redraw));
+    std::printf("refresh / bare reads: %.2f; the goal, at most 1.15 x %.1f + 500 = %.1f ms: %s\n", refresh / bare,
+                bare, 1.15 * bare + 500, refresh <= 1.15 * bare + 500 ? "met" : "missed");
+    for (SOCKET socket : crowd)
+        closesocket(socket);
+}
+}
+
+// Without arguments, the synthetic tables at three sizes; with "live COUNT", the real system's tables beside COUNT
+// sockets of this program.
+int main(int argc, char** argv)
 {
     app.instance = GetModuleHandleA(nullptr);
     if (!AppStartup()) {
@@ -514,6 +635,13 @@ int main()
         std::fprintf(stderr, "The main window did not open\n");
         AppShutdown();
         return 1;
+    }
+    if (argc > 2 && std::strcmp(argv[1], "live") == 0) {
+        MeasureLiveSystem(std::atoi(argv[2]));
+        DestroyWindow(window);
+        Pump();
+        AppShutdown();
+        return 0;
     }
     std::vector<DWORD> live = LiveProcesses();
     synthetic.Generate(0, live);

@@ -2,4 +2,4 @@
 file(GLOB QUORL_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
 add_executable(RefreshBench ${QUORL_BENCH_SOURCES} ${QUORL_RESOURCES})
 quorl_target_options(RefreshBench)
-target_link_libraries(RefreshBench PRIVATE quorl_app psapi)
+target_link_libraries(RefreshBench PRIVATE quorl_app psapi iphlpapi)
