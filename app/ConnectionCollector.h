@@ -13,10 +13,11 @@ public:
     // The file's own icon at a size; bound by name from shell32, which has it from Windows 2000 on.
     using DefExtractIconFn = decltype(&::SHDefExtractIconA);
 
-    // What one refresh learned about an owner: the name its rows show, its executable's row image, or -1, and
-    // whether its path names a file (the idle and system processes, an unnamed process and a bare name of the process
-    // list do not).
+    // What one refresh learned about an owner: the path it was looked up by (a fixed or listed name where it has no
+    // path, empty where none), the name its rows show, its executable's row image, or -1, and whether its path names a
+    // file (the idle and system processes, an unnamed process and a bare name of the process list do not).
     struct Owner {
+        char path[MAX_PATH];
         char name[MAX_PATH];
         int image;
         bool hasFile;
@@ -36,6 +37,8 @@ public:
     const Owner& LookUpOwner(DWORD processId);
     // Whether this refresh found a file for the owner of that process ID.
     bool HasFile(DWORD processId) const;
+    // The path this refresh looked the owner of that process ID up by; empty where it found none.
+    const char* PathOf(DWORD processId) const;
     int ImageOfExecutable(const char* path);
     int PutIcon(HIMAGELIST images, int index, const char* path);
     // Takes every executable's row image of this refresh again into images, at that list's size and at the index its
