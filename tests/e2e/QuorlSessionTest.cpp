@@ -196,6 +196,27 @@ bool SamePath(const std::string& p, const std::string& q)
 {
     return lstrcmpiA(p.c_str(), q.c_str()) == 0;
 }
+
+// Whether a program with the debug privilege on, as Quorl switches it on, may read the process's start time.
+bool ReadableWithDebugPrivilege(DWORD processId)
+{
+    HANDLE token = nullptr;
+    LUID debug;
+    if (!ImpersonateSelf(SecurityImpersonation))
+        return false;
+    if (OpenThreadToken(GetCurrentThread(), TOKEN_ADJUST_PRIVILEGES, FALSE, &token)
+        && LookupPrivilegeValueA(nullptr, "SeDebugPrivilege", &debug)) {
+        TOKEN_PRIVILEGES enabled = {1, {{debug, SE_PRIVILEGE_ENABLED}}};
+        AdjustTokenPrivileges(token, FALSE, &enabled, sizeof(enabled), nullptr, nullptr);
+    }
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process)
+        CloseHandle(process);
+    if (token)
+        CloseHandle(token);
+    RevertToSelf();
+    return process != nullptr;
+}
 }
 
 // The session with one of the helper's own rows selected, as a user selects it, after a copy of the whole list.
@@ -311,6 +332,44 @@ TEST_F(OwnedRowSession, KillOnTheHelpersRowAfterASortAsksAboutItsIdAndPathAndYes
     ASSERT_NO_FATAL_FAILURE(CopyAll(after));
     for (const CopiedLine& line : after.Lines())
         EXPECT_NE(std::to_string(helper.Id()), line.processId) << line.protocol << " " << line.localPort;
+}
+
+// A program that lets every other program end it but not read it. Kill still ends it. Where Quorl cannot read it, as
+// a program without the debug privilege cannot, the row and the question name it as the process list does, and the
+// question says that only that file name tells it apart.
+TEST_F(QuorlSession, KillEndsAProgramThatLetsOthersEndItButNotReadIt)
+{
+    ChildProcess guarded;
+    std::string reported;
+    HelperPorts guardedPorts;
+    ASSERT_TRUE(guarded.Start("EndpointsChild.exe", "terminate-only", true));
+    ASSERT_TRUE(guarded.ReadLine(reported, 30000)) << "the guarded helper reported no ports";
+    ASSERT_TRUE(guardedPorts.Read(reported)) << reported;
+    Command(CMD_REFRESH);
+    ClipboardListing listing;
+    ASSERT_NO_FATAL_FAILURE(CopyAll(listing));
+    size_t position = 0;
+    ASSERT_NO_FATAL_FAILURE(FindPosition(listing, OwnedHelperLines(guardedPorts)[0], position));
+    ASSERT_EQ(std::to_string(guarded.Id()), listing.Lines()[position].processId);
+    SelectRow(position);
+    Command(CMD_KILL_PROCESS);
+
+    std::string question;
+    HWND box = WaitForMessageBox(question);
+    ASSERT_NE(nullptr, box) << "Kill asked nothing";
+    const std::string asked = "Kill process ID " + std::to_string(guarded.Id()) + "?\r\n\r\n[";
+    EXPECT_EQ(asked, question.substr(0, asked.size()));
+    const std::string named = question.substr(asked.size());
+    if (ReadableWithDebugPrivilege(guarded.Id()))
+        EXPECT_TRUE(SamePath(ChildProcess::PathOf("EndpointsChild.exe") + "]", named)) << question;
+    else
+        EXPECT_EQ("EndpointsChild.exe]\r\n\r\nWindows does not let Quorl read this process's start time or path, so "
+                  "only its file name in the process list tells it apart from another program that may have taken "
+                  "its ID since the list was read.", named);
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    DWORD exitCode = 0;
+    ASSERT_TRUE(guarded.WaitForExit(10000, &exitCode)) << "the guarded helper still runs after Yes";
+    EXPECT_EQ(0xDEADu, exitCode);
 }
 
 TEST_F(OwnedRowSession, PropertiesOnTheHelpersRowLeavesQuorlRunning)
