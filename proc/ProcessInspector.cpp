@@ -3,6 +3,7 @@
 #include "proc/EntryPoint.h"
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -330,6 +331,29 @@ bool Ends(const ProcessInspector& inspector, HANDLE process, DWORD milliseconds)
     }
 }
 
+// The handles Kill holds on a process: one to end it and wait for its end and, opened while that one holds the ID so
+// that both reach the same process, one of the least query right, null where refused. Neither is opened after a
+// refused first, whose error stays the thread's last.
+struct KillHandles {
+    KillHandles(ProcessInspector& inspector, DWORD processId)
+        : process(inspector.openProcessFn(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId)),
+          query(process ? inspector.OpenForQuery(processId) : nullptr)
+    {
+    }
+    ~KillHandles()
+    {
+        for (HANDLE handle : {query, process}) {
+            if (handle)
+                CloseHandle(handle);
+        }
+    }
+    KillHandles(const KillHandles&) = delete;
+    KillHandles& operator=(const KillHandles&) = delete;
+
+    const HANDLE process;
+    const HANDLE query;
+};
+
 } // namespace
 
 ProcessInspector::ProcessInspector()
@@ -599,24 +623,17 @@ void ProcessInspector::KeepIdentity(DWORD processId, HANDLE process, const char*
         identity.path = path;
 }
 
-// Opens the process to end it and wait for its end; while that handle holds its ID, no later process can take the ID,
-// so a second handle by the ID, of the least query right, reads the same process, which is ended only when it is the
-// one the lookups read. Where that right is refused, only the process list's file name can tell.
+// Ends the process only when it is the one the lookups read, as the handle of the least query right tells, or where
+// that right is refused, the process list's file name.
 ProcessInspector::KillOutcome ProcessInspector::Terminate(DWORD processId, int privileged)
 {
-    HANDLE process = openProcessFn(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
-    if (!process) {
+    const KillHandles handles(*this, processId);
+    if (!handles.process) {
         killError = GetLastError();
         return OutcomeOfRefusal(killError, privileged);
     }
-    HANDLE query = OpenForQuery(processId);
-    const Sameness sameness = Identify(*this, processId, query);
-    if (query)
-        CloseHandle(query);
-    const KillOutcome outcome = sameness == kSame ? EndAndWait(process)
-                                                  : (sameness == kAnother ? kKillReused : kKillUnverified);
-    CloseHandle(process);
-    return outcome;
+    const Sameness sameness = Identify(*this, processId, handles.query);
+    return sameness == kSame ? EndAndWait(handles.process) : (sameness == kAnother ? kKillReused : kKillUnverified);
 }
 
 // Systems before Vista do not know the limited right; they lack the image query too, which tells them.
@@ -631,13 +648,10 @@ int ProcessInspector::KillChecksNameOnly(DWORD processId)
     if (!IsReady() || !IsListed(processId))
         return 0;
     SetDebugPrivilege(threadToken, 1);
-    int nameOnly = 0;
-    if (HANDLE process = openProcessFn(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId)) {
-        HANDLE query = OpenForQuery(processId);
-        nameOnly = !query;
-        if (query)
-            CloseHandle(query);
-        CloseHandle(process);
+    int nameOnly;
+    {
+        const KillHandles handles(*this, processId);
+        nameOnly = handles.process && !handles.query;
     }
     SetDebugPrivilege(threadToken, 0);
     return nameOnly;

@@ -42,8 +42,8 @@ public:
     };
 
     // What the lookups of a batch read of a listed process, which tells it from a later process with its ID: when it
-    // started (0: not read), the long path they named it by (empty: not read) and, where they could not open it, the
-    // file name the system's process list gave it (empty: none).
+    // started (0: not read), the long path they named it by (empty: not read) and, where they read no path, the file
+    // name the system's process list gave it (empty: none).
     struct Identity {
         ULONGLONG created = 0;
         std::string path;
