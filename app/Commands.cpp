@@ -137,9 +137,19 @@ void ToggleLive(HWND)
     UpdateLiveState();
 }
 
-// Asks about the current record's process by its ID and path, or its ID alone when it has no name, then ends it and
-// says what stopped it, if anything; refreshes after Yes whatever came of it. A row without owner beeps; a process
-// that cannot be ended says why before it is asked about.
+// Adds to Kill's question that only the process list's file name can tell the process from a later one of its ID,
+// where the system lets it be ended but not read.
+void AppendNameOnlyCheck(char* question, int size, DWORD processId)
+{
+    if (!app.processes.KillChecksNameOnly(processId))
+        return;
+    const int length = lstrlenA(question);
+    lstrcpynA(question + length, LoadResourceText(IDS_KILL_NAME_ONLY, nullptr, 0), size - length);
+}
+
+// Asks about the current record's process by its ID and the path the refresh named it by, or its ID alone when it had
+// no name, then ends it and says what stopped it, if anything; refreshes after Yes whatever came of it. A row without
+// owner beeps; a process that cannot be ended says why before it is asked about.
 void KillCurrentProcess(HWND window)
 {
     const ConnectionRecord* record = app.connectionList.CurrentRecord();
@@ -154,13 +164,14 @@ void KillCurrentProcess(HWND window)
         ShowReport(window, {reason, MB_ICONERROR}, processId);
         return;
     }
-    char path[MAX_PATH];
+    const char* path = app.collector.PathOf(processId);
     char question[2048];
-    if (app.processes.GetProcessPath(processId, path, MAX_PATH))
+    if (*path)
         wsprintfA(question, LoadResourceText(IDS_CONFIRM_KILL, nullptr, 0), processId, path);
     else
         wsprintfA(question, LoadResourceText(IDS_CONFIRM_KILL_ID, nullptr, 0), processId);
     AppendServicesStopped(question, sizeof(question), processId);
+    AppendNameOnlyCheck(question, sizeof(question), processId);
     if (!Confirm(window, question))
         return;
     if (!app.processes.KillProcess(processId)) {

@@ -89,7 +89,8 @@ void ConnectionCollector::ForgetOwners()
 const ConnectionCollector::Owner& ConnectionCollector::LookUpOwner(DWORD processId)
 {
     auto known = owners.find(processId);
-    if (known != owners.end() && (known->second.seen == refresh || app.processes.StillRunning(processId, known->second.identity.created))) {
+    if (known != owners.end()
+        && (known->second.seen == refresh || app.processes.StillRunning(processId, known->second.identity.created))) {
         Owner& owner = known->second;
         if (owner.seen != refresh)
             app.processes.identities[processId] = owner.identity;
@@ -98,10 +99,9 @@ const ConnectionCollector::Owner& ConnectionCollector::LookUpOwner(DWORD process
     }
     Owner& owner = owners[processId];
     owner.seen = refresh;
-    char path[MAX_PATH];
     char file[MAX_PATH];
-    int found = app.processes.GetProcessPath(processId, path, MAX_PATH, file);
-    NameOwner(path, app.showFullPath, owner.name);
+    int found = app.processes.GetProcessPath(processId, owner.path, MAX_PATH, file);
+    NameOwner(owner.path, app.showFullPath, owner.name);
     // A process that was not found, the idle and system processes and a bare name of the process list have no file
     // to take an icon from; the icon comes from the path that names the file, which may be its short path.
     owner.hasFile = found && ShellPath::IsFile(file);
@@ -115,6 +115,12 @@ bool ConnectionCollector::HasFile(DWORD processId) const
 {
     const auto known = owners.find(processId);
     return known != owners.end() && known->second.hasFile;
+}
+
+const char* ConnectionCollector::PathOf(DWORD processId) const
+{
+    const auto known = owners.find(processId);
+    return known != owners.end() ? known->second.path : "";
 }
 
 // Puts the icon of the executable at the path into images at the index, or appends it for -1; answers the image's

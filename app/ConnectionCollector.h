@@ -15,10 +15,12 @@ public:
     // The file's own icon at a size; bound by name from shell32, which has it from Windows 2000 on.
     using DefExtractIconFn = decltype(&::SHDefExtractIconA);
 
-    // What was learned about an owner: the name its rows show, its executable's row image (or -1), whether its path
-    // names a file (the idle and system processes, an unnamed process and a bare name of the process list do not),
-    // what tells it from a later process of its ID, and the last refresh that found it still the same.
+    // What was learned about an owner: the path it was looked up by (a fixed or listed name where it has no path,
+    // empty where none), the name its rows show, its executable's row image (or -1), whether its path names a file (the
+    // idle and system processes, an unnamed process and a bare name of the process list do not), what tells it from a
+    // later process of its ID, and the last refresh that found it still the same.
     struct Owner {
+        char path[MAX_PATH];
         char name[MAX_PATH];
         int image;
         bool hasFile;
@@ -43,6 +45,8 @@ public:
     const Owner& LookUpOwner(DWORD processId);
     // Whether the owner of that process ID, as the last refresh knew it, has a file.
     bool HasFile(DWORD processId) const;
+    // The path the owner of that process ID was looked up by, as the last refresh knew it; empty where none was found.
+    const char* PathOf(DWORD processId) const;
     int ImageOfExecutable(const char* path);
     int PutIcon(HIMAGELIST images, int index, const char* path);
     // Takes every executable's row image of this refresh again into images, at that list's size and at the index its

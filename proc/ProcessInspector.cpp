@@ -2,6 +2,8 @@
 #include "proc/ProcessInspector.h"
 #include "proc/EntryPoint.h"
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -235,12 +237,6 @@ int CopyImageName(const ProcessInspector& inspector, DWORD processId, Char* buff
     return 0;
 }
 
-// The source that KillProcess reads a path through, on the handle it terminates by: the one a lookup asks first.
-const PathSource& KillSource(const ProcessInspector& inspector)
-{
-    return inspector.queryFullProcessImageNameFn ? kImageSource : kModuleSource;
-}
-
 // The process's creation time, from a handle with query access; 0 when it cannot be read.
 ULONGLONG CreationTime(const ProcessInspector& inspector, HANDLE process)
 {
@@ -250,51 +246,113 @@ ULONGLONG CreationTime(const ProcessInspector& inspector, HANDLE process)
     return static_cast<ULONGLONG>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
 }
 
+// The file name at the end of a path; the text itself where it has no folder.
+const char* FileNameOf(const char* path)
+{
+    const char* slash = strrchr(path, '\\');
+    return slash ? slash + 1 : path;
+}
+
 // What one way of telling processes apart says of an opened process and a kept identity.
 enum Sameness { kCannotTell, kSame, kAnother };
 
-Sameness SameCreationTime(const ProcessInspector& inspector, HANDLE process, const ProcessInspector::Identity& identity)
+// Each way is given the process's ID and the handle of the least query right, null where that was refused.
+Sameness SameCreationTime(ProcessInspector& inspector, DWORD, HANDLE query, const ProcessInspector::Identity& identity)
 {
-    const ULONGLONG created = identity.created ? CreationTime(inspector, process) : 0;
+    const ULONGLONG created = identity.created && query ? CreationTime(inspector, query) : 0;
     if (!created)
         return kCannotTell;
     return created == identity.created ? kSame : kAnother;
 }
 
-// The path read now, in its long form, against the kept one, case ignored as the file system ignores it.
-Sameness SamePath(const ProcessInspector& inspector, HANDLE process, const ProcessInspector::Identity& identity)
+// The path read now, in its long form, against the kept one, case ignored as the file system ignores it. Only the
+// image query reads it with the least query right; before Vista the path needs the right to read memory, which Kill
+// does not ask for.
+Sameness SamePath(ProcessInspector& inspector, DWORD, HANDLE query, const ProcessInspector::Identity& identity)
 {
     char path[MAX_PATH];
-    if (identity.path.empty() || !KillSource(inspector).ansi(inspector, process, path))
+    if (identity.path.empty() || !query || !inspector.queryFullProcessImageNameFn
+        || !ImagePath(inspector, query, path))
         return kCannotTell;
     char longForm[MAX_PATH];
     CopyLongFormOrPath(path, longForm, MAX_PATH);
     return lstrcmpiA(longForm, identity.path.c_str()) == 0 ? kSame : kAnother;
 }
 
-// The ways of telling, in order: the creation time, and where that was not read, the path.
-using SamenessCheck = Sameness (*)(const ProcessInspector&, HANDLE, const ProcessInspector::Identity&);
-const SamenessCheck kSamenessChecks[] = {SameCreationTime, SamePath};
+// The file name that the system's process list gives the ID now against the kept path's or listed name's. The list
+// needs no right on the process, so this tells where nothing can be read through a handle.
+Sameness SameListedName(ProcessInspector& inspector, DWORD processId, HANDLE, const ProcessInspector::Identity& identity)
+{
+    const char* kept = identity.path.empty() ? identity.listedName.c_str() : FileNameOf(identity.path.c_str());
+    if (!*kept)
+        return kCannotTell;
+    inspector.ForgetImageNames();
+    inspector.TakeImageNames();
+    char listed[MAX_PATH];
+    const int found = CopyImageName(inspector, processId, listed, MAX_PATH);
+    inspector.ForgetImageNames();
+    if (!found)
+        return kCannotTell;
+    return lstrcmpiA(FileNameOf(listed), kept) == 0 ? kSame : kAnother;
+}
+
+// The ways of telling, in order: the creation time; where that was not read, the path; else the listed file name.
+using SamenessCheck = Sameness (*)(ProcessInspector&, DWORD, HANDLE, const ProcessInspector::Identity&);
+const SamenessCheck kSamenessChecks[] = {SameCreationTime, SamePath, SameListedName};
 
 // Whether the opened process is the one the batch's lookups read under its ID, by the first way that can tell.
-Sameness Identify(const ProcessInspector& inspector, HANDLE process, DWORD processId)
+Sameness Identify(ProcessInspector& inspector, DWORD processId, HANDLE query)
 {
     const auto known = inspector.identities.find(processId);
     const ProcessInspector::Identity identity = known != inspector.identities.end() ? known->second
                                                                                      : ProcessInspector::Identity();
     for (SamenessCheck check : kSamenessChecks) {
-        const Sameness sameness = check(inspector, process, identity);
+        const Sameness sameness = check(inspector, processId, query, identity);
         if (sameness != kCannotTell)
             return sameness;
     }
     return kCannotTell;
 }
 
-// Whether the process ends within the time.
+// Whether the process ends within the time. Meanwhile the thread's windows are painted: only paint messages are
+// taken from its queue, so no command or input runs inside the wait.
 bool Ends(const ProcessInspector& inspector, HANDLE process, DWORD milliseconds)
 {
-    return inspector.waitForSingleObjectFn(process, milliseconds) == WAIT_OBJECT_0;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        const DWORD left = spent < milliseconds ? milliseconds - spent : 0;
+        const DWORD woken = inspector.msgWaitFn(1, &process, FALSE, left, QS_PAINT);
+        if (woken != WAIT_OBJECT_0 + 1 || left == 0)
+            return woken == WAIT_OBJECT_0;
+        MSG message;
+        while (PeekMessageA(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+            DispatchMessageA(&message);
+    }
 }
+
+// The handles Kill holds on a process: one to end it and wait for its end and, opened while that one holds the ID so
+// that both reach the same process, one of the least query right, null where refused. Neither is opened after a
+// refused first, whose error stays the thread's last.
+struct KillHandles {
+    KillHandles(ProcessInspector& inspector, DWORD processId)
+        : process(inspector.openProcessFn(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId)),
+          query(process ? inspector.OpenForQuery(processId) : nullptr)
+    {
+    }
+    ~KillHandles()
+    {
+        for (HANDLE handle : {query, process}) {
+            if (handle)
+                CloseHandle(handle);
+        }
+    }
+    KillHandles(const KillHandles&) = delete;
+    KillHandles& operator=(const KillHandles&) = delete;
+
+    const HANDLE process;
+    const HANDLE query;
+};
 
 } // namespace
 
@@ -526,6 +584,7 @@ int ProcessInspector::LookUp(DWORD processId, Char* buffer, int size, char* file
     if (!named && listed) {
         TakeImageNames();
         named = CopyImageName(*this, processId, buffer, size);
+        KeepListedName(processId);
         if (lookupBatch == 0)
             ForgetImageNames();
     }
@@ -558,7 +617,7 @@ ULONGLONG ProcessInspector::ReadCreationTime(DWORD processId)
     if (!IsReady())
         return 0;
     SetDebugPrivilege(threadToken, 1);
-    HANDLE process = openProcessFn(KillSource(*this).access & ~PROCESS_VM_READ, FALSE, processId);
+    HANDLE process = OpenForQuery(processId);
     const ULONGLONG created = process ? CreationTime(*this, process) : 0;
     if (process)
         CloseHandle(process);
@@ -582,20 +641,38 @@ void ProcessInspector::KeepIdentity(DWORD processId, HANDLE process, const char*
         identity.path = path;
 }
 
-// Opens the process once, for termination, for the wait on its end and for the reads that tell it apart from a later
-// process with its ID, and ends it only when it is the process the lookups read.
+// Ends the process only when it is the one the lookups read, as the handle of the least query right tells, or where
+// that right is refused, the process list's file name.
 ProcessInspector::KillOutcome ProcessInspector::Terminate(DWORD processId, int privileged)
 {
-    HANDLE process = openProcessFn(PROCESS_TERMINATE | SYNCHRONIZE | KillSource(*this).access, FALSE, processId);
-    if (!process) {
+    const KillHandles handles(*this, processId);
+    if (!handles.process) {
         killError = GetLastError();
         return OutcomeOfRefusal(killError, privileged);
     }
-    const Sameness sameness = Identify(*this, process, processId);
-    const KillOutcome outcome = sameness == kSame ? EndAndWait(process)
-                                                  : (sameness == kAnother ? kKillReused : kKillUnverified);
-    CloseHandle(process);
-    return outcome;
+    const Sameness sameness = Identify(*this, processId, handles.query);
+    return sameness == kSame ? EndAndWait(handles.process) : (sameness == kAnother ? kKillReused : kKillUnverified);
+}
+
+// Systems before Vista do not know the limited right; they lack the image query too, which tells them.
+HANDLE ProcessInspector::OpenForQuery(DWORD processId)
+{
+    const DWORD access = queryFullProcessImageNameFn ? PROCESS_QUERY_LIMITED_INFORMATION : PROCESS_QUERY_INFORMATION;
+    return openProcessFn(access, FALSE, processId);
+}
+
+int ProcessInspector::KillChecksNameOnly(DWORD processId)
+{
+    if (!IsReady() || !IsListed(processId))
+        return 0;
+    SetDebugPrivilege(threadToken, 1);
+    int nameOnly;
+    {
+        const KillHandles handles(*this, processId);
+        nameOnly = handles.process && !handles.query;
+    }
+    SetDebugPrivilege(threadToken, 0);
+    return nameOnly;
 }
 
 // Terminates the opened process and waits a bounded time for its end. A process that is ending already refuses with
@@ -608,6 +685,14 @@ ProcessInspector::KillOutcome ProcessInspector::EndAndWait(HANDLE process)
     if (killError == ERROR_ACCESS_DENIED)
         return Ends(*this, process, kEndingWaitMs) ? kKillGone : kKillEnding;
     return Ends(*this, process, 0) ? kKillGone : kKillFailed;
+}
+
+// Keeps, in a batch, the file name that the process list gives a listed process whose path no lookup read.
+void ProcessInspector::KeepListedName(DWORD processId)
+{
+    char name[MAX_PATH];
+    if (lookupBatch > 0 && CopyImageName(*this, processId, name, MAX_PATH))
+        identities[processId].listedName = name;
 }
 
 void ProcessInspector::BeginLookups()

@@ -22,14 +22,14 @@ public:
     using OpenProcessFn = decltype(&::OpenProcess);
     using TerminateProcessFn = decltype(&::TerminateProcess);
     using GetProcessTimesFn = decltype(&::GetProcessTimes);
-    using WaitForSingleObjectFn = decltype(&::WaitForSingleObject);
+    using MsgWaitForMultipleObjectsFn = decltype(&::MsgWaitForMultipleObjects);
     using WideCharToMultiByteFn = decltype(&::WideCharToMultiByte);
 
     // Room for process IDs that a snapshot starts with; it doubles while EnumProcesses fills it, up to the limit.
     enum { kInitialSnapshot = 512, kSnapshotLimit = 1 << 20 };
 
     // How long KillProcess waits on the process it terminated for its end: the system ends a process with I/O in
-    // flight only once that I/O is done.
+    // flight only once that I/O is done. The thread's windows are painted meanwhile.
     enum { kEndingWaitMs = 2000 };
 
     // What came of the last KillProcess: ended; gone already; refused for want of rights; refused although the debug
@@ -42,10 +42,12 @@ public:
     };
 
     // What the lookups of a batch read of a listed process, which tells it from a later process with its ID: when it
-    // started (0: not read) and the long path they named it by (empty: not read).
+    // started (0: not read), the long path they named it by (empty: not read) and, where they read no path, the file
+    // name the system's process list gave it (empty: none).
     struct Identity {
         ULONGLONG created = 0;
         std::string path;
+        std::string listedName;
     };
 
     // A process's image file name as the system's process list gives it, whole.
@@ -74,6 +76,12 @@ public:
     // The same lookup in wide text, which spells every character of a name; it gives no short path.
     int GetProcessPathW(DWORD processId, wchar_t* buffer, int size);
     int KillProcess(DWORD processId);
+    // Opens the process with the least right that reads its times (and, from Vista on, its path): the limited query
+    // right where the system knows it, else the full one; never the right to read its memory. Null where refused.
+    HANDLE OpenForQuery(DWORD processId);
+    // Whether KillProcess could open the listed process to end it but not to read it, so that only its file name in
+    // the system's process list would tell it from a later process of its ID.
+    int KillChecksNameOnly(DWORD processId);
     // Whether the ID is in the snapshot, the only processes that KillProcess opens.
     int IsListed(DWORD processId) const;
     void TakeImageNames();
@@ -119,7 +127,7 @@ public:
     OpenProcessFn openProcessFn = ::OpenProcess;
     TerminateProcessFn terminateProcessFn = ::TerminateProcess;
     GetProcessTimesFn getProcessTimesFn = ::GetProcessTimes;
-    WaitForSingleObjectFn waitForSingleObjectFn = ::WaitForSingleObject;
+    MsgWaitForMultipleObjectsFn msgWaitFn = ::MsgWaitForMultipleObjects;
     KillOutcome killOutcome = kKillUnlisted;
     DWORD killError = 0;        // the system's code that stopped the last KillProcess, 0 when none did
 
@@ -130,4 +138,5 @@ private:
     void ListLateProcess(DWORD processId);
     KillOutcome Terminate(DWORD processId, int privileged);
     KillOutcome EndAndWait(HANDLE process);
+    void KeepListedName(DWORD processId);
 };

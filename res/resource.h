@@ -105,6 +105,8 @@
 #define IDS_FILTER_COUNT            82
 #define IDS_CONSOLE_BAD_IPV4        83
 #define IDS_CONSOLE_ZONE_NOT_LINK_LOCAL 84
+// Kill's sentence where only the process list's file name tells the process apart.
+#define IDS_KILL_NAME_ONLY          85
 
 // The maker's name and web addresses, shown in the caption, the About box and the version block.
 #define QUORL_AUTHOR          "The Quorl team"

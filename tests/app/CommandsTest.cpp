@@ -224,12 +224,14 @@ private:
 namespace {
 // What the faked kill answers: OpenProcess and TerminateProcess NO_ERROR where they succeed, else the code they fail
 // with; whether the process ends within Kill's wait; whether it reports a later creation time than the refresh read,
-// as a process that took the ID since does.
+// as a process that took the ID since does; whether it refuses every open that does not end it, as a process that
+// lets others end it but not read it does.
 struct FakeTerminationAnswers {
     DWORD openError;
     DWORD terminateError;
     bool ends;
     bool createdLater;
+    bool queryRefused;
 };
 FakeTerminationAnswers fakeTermination;
 DWORD openedProcess = 0;
@@ -247,6 +249,10 @@ void EndProcessRows(DWORD processId)
 // The lookups open as the system does; a kill gets a handle to the process that cannot end it, or the failure due.
 HANDLE WINAPI FakeOpenProcess(DWORD access, BOOL inherit, DWORD processId)
 {
+    if (!(access & PROCESS_TERMINATE) && fakeTermination.queryRefused) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
     if (!(access & PROCESS_TERMINATE))
         return OpenProcess(access, inherit, processId);
     if (fakeTermination.openError != NO_ERROR) {
@@ -280,7 +286,7 @@ BOOL WINAPI FakeTerminateProcess(HANDLE, UINT)
 }
 
 // Answers at once whether the process has ended.
-DWORD WINAPI FakeWaitForSingleObject(HANDLE, DWORD)
+DWORD WINAPI FakeMsgWait(DWORD, const HANDLE*, BOOL, DWORD, DWORD)
 {
     return processEnded ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
@@ -467,21 +473,23 @@ TEST_F(CommandsTest, KillSaysWhatStoppedItAndRefreshes)
     };
     const std::string self = std::to_string(GetCurrentProcessId());
     const KillCase cases[] = {
-        {"the process ends", {NO_ERROR, NO_ERROR, true, false}, true, nullptr, "", false},
-        {"the process had ended", {ERROR_INVALID_PARAMETER, NO_ERROR, true, false}, true, ExpectInformation,
+        {"the process ends", {NO_ERROR, NO_ERROR, true, false, false}, true, nullptr, "", false},
+        {"the process had ended", {ERROR_INVALID_PARAMETER, NO_ERROR, true, false, false}, true, ExpectInformation,
          "Process ID " + self + " has already ended.", false},
-        {"the ID belongs to a program started since", {NO_ERROR, NO_ERROR, true, true}, true, ExpectInformation,
+        {"the ID belongs to a program started since", {NO_ERROR, NO_ERROR, true, true, false}, true,
+         ExpectInformation,
          "Process ID " + self + " has already ended: the ID now belongs to another program, which was left running.",
          true},
-        {"the process is still ending after the wait", {NO_ERROR, NO_ERROR, false, false}, true, ExpectInformation,
-         "Process ID " + self + " is ending, and the list may show it until Windows has ended it.", true},
-        {"access denied while it was ending, then ended", {NO_ERROR, ERROR_ACCESS_DENIED, true, false}, true,
+        {"the process is still ending after the wait", {NO_ERROR, NO_ERROR, false, false, false}, true,
+         ExpectInformation, "Process ID " + self + " is ending, and the list may show it until Windows has ended it.",
+         true},
+        {"access denied while it was ending, then ended", {NO_ERROR, ERROR_ACCESS_DENIED, true, false, false}, true,
          ExpectInformation, "Process ID " + self + " has already ended.", false},
-        {"access denied without the debug privilege", {ERROR_ACCESS_DENIED, NO_ERROR, true, false}, false, ExpectError,
-         "Ending process ID " + self + " needs administrator rights. Run Quorl as administrator.", true},
-        {"access denied with the debug privilege on", {ERROR_ACCESS_DENIED, NO_ERROR, true, false}, true, ExpectError,
-         "Process ID " + self + " is protected: Windows does not let any program end it.", true},
-        {"the process refuses to end for another reason", {NO_ERROR, ERROR_INVALID_HANDLE, false, false}, true,
+        {"access denied without the debug privilege", {ERROR_ACCESS_DENIED, NO_ERROR, true, false, false}, false,
+         ExpectError, "Ending process ID " + self + " needs administrator rights. Run Quorl as administrator.", true},
+        {"access denied with the debug privilege on", {ERROR_ACCESS_DENIED, NO_ERROR, true, false, false}, true,
+         ExpectError, "Process ID " + self + " is protected: Windows does not let any program end it.", true},
+        {"the process refuses to end for another reason", {NO_ERROR, ERROR_INVALID_HANDLE, false, false, false}, true,
          ExpectError, "Failed to terminate process ID " + self + ": " + ErrorText(ERROR_INVALID_HANDLE) + " (error 6)",
          true},
     };
@@ -491,8 +499,7 @@ TEST_F(CommandsTest, KillSaysWhatStoppedItAndRefreshes)
     Replaced<ProcessInspector::OpenProcessFn> open(app.processes.openProcessFn, FakeOpenProcess);
     Replaced<ProcessInspector::GetProcessTimesFn> times(app.processes.getProcessTimesFn, FakeGetProcessTimes);
     Replaced<ProcessInspector::TerminateProcessFn> terminate(app.processes.terminateProcessFn, FakeTerminateProcess);
-    Replaced<ProcessInspector::WaitForSingleObjectFn> wait(app.processes.waitForSingleObjectFn,
-                                                           FakeWaitForSingleObject);
+    Replaced<ProcessInspector::MsgWaitForMultipleObjectsFn> wait(app.processes.msgWaitFn, FakeMsgWait);
     OpenWindow();
     WORD newPort = 7400;
     for (const KillCase& kill : cases) {
@@ -520,6 +527,76 @@ TEST_F(CommandsTest, KillSaysWhatStoppedItAndRefreshes)
             kill.expect(boxes[1], window, kill.text);
         EXPECT_TRUE(Listed(appearing)) << "no refresh after Yes";
         EXPECT_EQ(kill.listedAfter, Listed(kListeningPort));
+    }
+}
+
+// The question names the program that the row showed, though the ID names another by then; Kill, seeing a later
+// creation time, leaves that one running.
+TEST_F(CommandsTest, KillAsksAboutTheRowsProgramAfterItsIdWasTakenAndLeavesTheNewOneRunning)
+{
+    Replaced<ProcessInspector::OpenProcessFn> open(app.processes.openProcessFn, FakeOpenProcess);
+    Replaced<ProcessInspector::GetProcessTimesFn> times(app.processes.getProcessTimesFn, FakeGetProcessTimes);
+    Replaced<ProcessInspector::TerminateProcessFn> terminate(app.processes.terminateProcessFn, FakeTerminateProcess);
+    Replaced<ProcessInspector::MsgWaitForMultipleObjectsFn> wait(app.processes.msgWaitFn, FakeMsgWait);
+    fakeTermination = {};
+    FillSystem();
+    OpenWindow();
+    MakeCurrent(kListeningPort);
+    LongImageNames anotherProgram;
+    fakeTermination = {NO_ERROR, NO_ERROR, true, true, false};
+    MessageBoxWatcher watcher({MessageBoxWatcher::Press(IDYES), MessageBoxWatcher::Press(IDOK)});
+    Command(CMD_KILL_PROCESS);
+    const auto& boxes = watcher.Finish();
+    ASSERT_EQ(2u, boxes.size());
+    ExpectQuestion(boxes[0], window, KillQuestion(GetCurrentProcessId(), ChildProcess::TestExecutablePath()));
+    ExpectInformation(boxes[1], window, "Process ID " + std::to_string(GetCurrentProcessId()) + " has already ended: "
+                                        "the ID now belongs to another program, which was left running.");
+    EXPECT_TRUE(Listed(kListeningPort));
+}
+
+// A process that lets others end it but not read it: the question says that only its file name in the process list
+// tells it apart, and Kill ends it where the list names the row's file, and leaves it where the list names another.
+TEST_F(CommandsTest, KillOfAProcessThatCannotBeReadAsksSoAndDecidesByTheListedFileName)
+{
+    struct NameCase {
+        const char* name;
+        std::string listed;
+        ExpectKind expect;    // the box after the question; none when null
+        std::string text;
+        bool listedAfter;
+    };
+    const std::string self = std::to_string(GetCurrentProcessId());
+    const std::string path = ChildProcess::TestExecutablePath();
+    const std::string file = path.substr(path.rfind('\\') + 1);
+    const NameCase cases[] = {
+        {"the list names the row's file", file, nullptr, "", false},
+        {"the list names another file", "other.exe", ExpectInformation,
+         "Process ID " + self + " has already ended: the ID now belongs to another program, which was left running.",
+         true},
+    };
+    Replaced<ProcessInspector::OpenProcessFn> open(app.processes.openProcessFn, FakeOpenProcess);
+    Replaced<ProcessInspector::TerminateProcessFn> terminate(app.processes.terminateProcessFn, FakeTerminateProcess);
+    Replaced<ProcessInspector::MsgWaitForMultipleObjectsFn> wait(app.processes.msgWaitFn, FakeMsgWait);
+    OpenWindow();
+    for (const NameCase& name : cases) {
+        SCOPED_TRACE(name.name);
+        fakeTermination = {};
+        FillSystem();
+        fakeSystem.processNames.push_back({GetCurrentProcessId(), name.listed});
+        Command(CMD_REFRESH);
+        MakeCurrent(kListeningPort);
+        fakeTermination = {NO_ERROR, NO_ERROR, true, false, true};
+        MessageBoxWatcher watcher({MessageBoxWatcher::Press(IDYES), MessageBoxWatcher::Press(IDOK)});
+        Command(CMD_KILL_PROCESS);
+        const auto& boxes = watcher.Finish();
+        ASSERT_EQ(name.expect ? 2u : 1u, boxes.size());
+        ExpectQuestion(boxes[0], window, KillQuestion(GetCurrentProcessId(), path) +
+                       "\r\n\r\nWindows does not let Quorl read this process's start time or path, so only its file "
+                       "name in the process list tells it apart from another program that may have taken its ID since "
+                       "the list was read.");
+        if (name.expect)
+            name.expect(boxes[1], window, name.text);
+        EXPECT_EQ(name.listedAfter, Listed(kListeningPort));
     }
 }
 

@@ -196,6 +196,36 @@ bool SamePath(const std::string& p, const std::string& q)
 {
     return lstrcmpiA(p.c_str(), q.c_str()) == 0;
 }
+
+// Starts one more endpoints helper with the arguments and reads the ports it reports; a fatal failure where it does not.
+void StartAnotherHelper(ChildProcess& helper, const char* arguments, HelperPorts& ports)
+{
+    std::string reported;
+    ASSERT_TRUE(helper.Start("EndpointsChild.exe", arguments, true));
+    ASSERT_TRUE(helper.ReadLine(reported, 30000)) << "the helper reported no ports";
+    ASSERT_TRUE(ports.Read(reported)) << reported;
+}
+
+// Whether a program with the debug privilege on, as Quorl switches it on, may read the process's start time.
+bool ReadableWithDebugPrivilege(DWORD processId)
+{
+    HANDLE token = nullptr;
+    LUID debug;
+    if (!ImpersonateSelf(SecurityImpersonation))
+        return false;
+    if (OpenThreadToken(GetCurrentThread(), TOKEN_ADJUST_PRIVILEGES, FALSE, &token)
+        && LookupPrivilegeValueA(nullptr, "SeDebugPrivilege", &debug)) {
+        TOKEN_PRIVILEGES enabled = {1, {{debug, SE_PRIVILEGE_ENABLED}}};
+        AdjustTokenPrivileges(token, FALSE, &enabled, sizeof(enabled), nullptr, nullptr);
+    }
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process)
+        CloseHandle(process);
+    if (token)
+        CloseHandle(token);
+    RevertToSelf();
+    return process != nullptr;
+}
 }
 
 // The session with one of the helper's own rows selected, as a user selects it, after a copy of the whole list.
@@ -211,6 +241,19 @@ protected:
     }
 
     ExpectedLine Owned(size_t which) const { return OwnedHelperLines(ports)[which]; }
+
+    // Runs Kill on the selected row and waits for its question, which is to ask about the process ID; answers the box
+    // and the question's text after the bracket that opens the program's name.
+    void AskKill(DWORD processId, HWND& box, std::string& named)
+    {
+        Command(CMD_KILL_PROCESS);
+        std::string question;
+        box = WaitForMessageBox(question);
+        ASSERT_NE(nullptr, box) << "Kill asked nothing";
+        const std::string asked = "Kill process ID " + std::to_string(processId) + "?\r\n\r\n[";
+        ASSERT_EQ(asked, question.substr(0, asked.size())) << question;
+        named = question.substr(asked.size());
+    }
 };
 
 TEST_F(QuorlSession, RowsOfTheHelpersOwnSocketsShowItsNameAndIdAndWithPathItsFullPath)
@@ -262,11 +305,8 @@ TEST_F(OwnedRowSession, AfterARefreshThatAddsRowsTheSameEndpointIsHighlightedAnd
     ClipboardListing before;
     ASSERT_NO_FATAL_FAILURE(SelectOwnedRow(1, before));
     ChildProcess second;
-    std::string reported;
     HelperPorts secondPorts;
-    ASSERT_TRUE(second.Start("EndpointsChild.exe", "", true));
-    ASSERT_TRUE(second.ReadLine(reported, 30000)) << "the second helper reported no ports";
-    ASSERT_TRUE(secondPorts.Read(reported)) << reported;
+    ASSERT_NO_FATAL_FAILURE(StartAnotherHelper(second, "", secondPorts));
     Command(CMD_REFRESH);
 
     ClipboardListing after;
@@ -293,15 +333,10 @@ TEST_F(OwnedRowSession, KillOnTheHelpersRowAfterASortAsksAboutItsIdAndPathAndYes
     ClipboardListing before;
     ASSERT_NO_FATAL_FAILURE(SelectOwnedRow(1, before));
     ClickColumnHeader(6);
-    Command(CMD_KILL_PROCESS);
-
-    std::string question;
-    HWND box = WaitForMessageBox(question);
-    ASSERT_NE(nullptr, box) << "Kill asked nothing";
-    const std::string expected = "Kill process ID " + std::to_string(helper.Id()) + "?\r\n\r\n[";
-    EXPECT_EQ(expected, question.substr(0, expected.size()));
-    EXPECT_TRUE(SamePath(ChildProcess::PathOf("EndpointsChild.exe") + "]", question.substr(expected.size())))
-        << question;
+    HWND box = nullptr;
+    std::string named;
+    ASSERT_NO_FATAL_FAILURE(AskKill(helper.Id(), box, named));
+    EXPECT_TRUE(SamePath(ChildProcess::PathOf("EndpointsChild.exe") + "]", named)) << named;
     PostMessageA(box, WM_COMMAND, IDYES, 0);
     DWORD exitCode = 0;
     ASSERT_TRUE(helper.WaitForExit(10000, &exitCode)) << "the helper still runs after Yes";
@@ -313,6 +348,36 @@ TEST_F(OwnedRowSession, KillOnTheHelpersRowAfterASortAsksAboutItsIdAndPathAndYes
     ASSERT_NO_FATAL_FAILURE(CopyAll(after));
     for (const CopiedLine& line : after.Lines())
         EXPECT_NE(std::to_string(helper.Id()), line.processId) << line.protocol << " " << line.localPort;
+}
+
+// A program that lets every other program end it but not read it. Kill still ends it. Where Quorl cannot read it, as
+// a program without the debug privilege cannot, the row and the question name it as the process list does, and the
+// question says that only that file name tells it apart.
+TEST_F(OwnedRowSession, KillEndsAProgramThatLetsOthersEndItButNotReadIt)
+{
+    ChildProcess guarded;
+    HelperPorts guardedPorts;
+    ASSERT_NO_FATAL_FAILURE(StartAnotherHelper(guarded, "terminate-only", guardedPorts));
+    Command(CMD_REFRESH);
+    ClipboardListing listing;
+    ASSERT_NO_FATAL_FAILURE(CopyAll(listing));
+    size_t position = 0;
+    ASSERT_NO_FATAL_FAILURE(FindPosition(listing, OwnedHelperLines(guardedPorts)[0], position));
+    ASSERT_EQ(std::to_string(guarded.Id()), listing.Lines()[position].processId);
+    SelectRow(position);
+    HWND box = nullptr;
+    std::string named;
+    ASSERT_NO_FATAL_FAILURE(AskKill(guarded.Id(), box, named));
+    if (ReadableWithDebugPrivilege(guarded.Id()))
+        EXPECT_TRUE(SamePath(ChildProcess::PathOf("EndpointsChild.exe") + "]", named)) << named;
+    else
+        EXPECT_EQ("EndpointsChild.exe]\r\n\r\nWindows does not let Quorl read this process's start time or path, so "
+                  "only its file name in the process list tells it apart from another program that may have taken "
+                  "its ID since the list was read.", named);
+    PostMessageA(box, WM_COMMAND, IDYES, 0);
+    DWORD exitCode = 0;
+    ASSERT_TRUE(guarded.WaitForExit(10000, &exitCode)) << "the guarded helper still runs after Yes";
+    EXPECT_EQ(0xDEADu, exitCode);
 }
 
 TEST_F(OwnedRowSession, PropertiesOnTheHelpersRowLeavesQuorlRunning)

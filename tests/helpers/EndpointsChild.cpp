@@ -1,9 +1,11 @@
 // EndpointsChild: for each family a loopback TCP listener, established pair and UDP socket, each used for I/O once (so
 // the system names this process as their owner), an IPv6 listener on ::, and as many more used IPv4 UDP sockets as
-// asked; reports ports, then adds an IPv4 listener per input line or only holds them.
+// asked; reports ports, then adds an IPv4 listener per input line or only holds them. It can let every other program
+// end it but not read it.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
+#include <aclapi.h>
 #include <cstdlib>
 
 namespace {
@@ -203,11 +205,33 @@ int ServeInput(SocketSet& set)
     }
     return 3;
 }
+
+// Gives the process a DACL of its own that grants everyone only its termination and the wait for its end.
+bool GrantOnlyTermination()
+{
+    SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+    PSID everyone = nullptr;
+    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone))
+        return false;
+    EXPLICIT_ACCESSA access = {};
+    access.grfAccessPermissions = PROCESS_TERMINATE | SYNCHRONIZE;
+    access.grfAccessMode = SET_ACCESS;
+    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access.Trustee.ptstrName = static_cast<LPSTR>(everyone);
+    PACL acl = nullptr;
+    bool set = SetEntriesInAclA(1, &access, nullptr, &acl) == ERROR_SUCCESS
+        && SetSecurityInfo(GetCurrentProcess(), SE_KERNEL_OBJECT,
+                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, acl,
+                           nullptr) == ERROR_SUCCESS;
+    LocalFree(acl);
+    FreeSid(everyone);
+    return set;
+}
 }
 
 // With the argument "hold" (the sample endpoints of the run and screenshot scripts, whose input is no Windows pipe)
 // it only holds its endpoints for the hold time; otherwise it serves its input. The arguments "udp N" open N more used
-// UDP sockets before the ports are reported.
+// UDP sockets before the ports are reported; "terminate-only" first grants others only its termination.
 int main(int argc, char** argv)
 {
     WSADATA data;
@@ -216,8 +240,9 @@ int main(int argc, char** argv)
     SocketSet set = {};
     bool hold = argc > 1 && lstrcmpA(argv[1], "hold") == 0;
     int extraDatagrams = argc > 2 && lstrcmpA(argv[1], "udp") == 0 ? atoi(argv[2]) : 0;
+    bool terminateOnly = argc > 1 && lstrcmpA(argv[1], "terminate-only") == 0;
     int result = 2;
-    if (OpenUsedDatagrams(set, extraDatagrams) && OpenAndReport(set)) {
+    if ((!terminateOnly || GrantOnlyTermination()) && OpenUsedDatagrams(set, extraDatagrams) && OpenAndReport(set)) {
         if (hold)
             Sleep(kHoldTime);
         result = hold ? 0 : ServeInput(set);
