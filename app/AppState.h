@@ -50,6 +50,7 @@ struct AppState {
     int rowsBuilt;                       // 0 until a refresh lists what the toggles show; that one marks nothing
     LiveUpdates live;
     ServiceNames services;               // read once a refresh: the services each process hosts
+    ServiceNames shownServices;          // those the refresh before read, which the rows were sorted by
     ListFilter filter;                   // the filter field's words, which every refresh applies to its rows
 };
 

@@ -2,16 +2,27 @@
 // changed inserted, marked, moved or deleted; every other row stays as it is.
 #include "app/RefreshCycle.h"
 #include "app/AppState.h"
+#include "app/ConnectionFormat.h"
 #include "app/MainWindow.h"
 #include "app/SnapshotChanges.h"
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 // The flag that shows a protocol's tables, of both families, by protocol.
 int AppState::* const kShown[] = {&AppState::showTcp, &AppState::showUdp};
 
-// The column whose text a refresh may change in a row it keeps, and so its place in a list sorted by it.
-const int kStateColumn = 7;
+// The column of the services, which are read anew each refresh and not kept in the records.
+const int kServicesColumn = 8;
+
+// The rows of kept endpoints whose place in the sorted list a refresh changes: rows whose sorted text changed, and
+// rows the filter now selects. All are placed once the rest of the list is sorted, since the search for a row's place
+// needs a sorted list.
+struct Placing {
+    std::vector<LPARAM> moving;
+    std::vector<std::pair<LPARAM, int>> entering;   // slot and picture
+};
 
 ConnectionListView& List()
 {
@@ -119,27 +130,6 @@ void ClearLastMarks(std::vector<int>& gone)
     }
 }
 
-// Moves a row whose state changed to its sorted place where the list is sorted by state, keeping its selection and
-// focus.
-void Resort(LPARAM slot)
-{
-    const int position = List().FindItemByParam(slot);
-    if (position < 0)
-        return;
-    const UINT state = static_cast<UINT>(
-        SendMessageA(app.listWindow, LVM_GETITEMSTATE, position, LVIS_SELECTED | LVIS_FOCUSED));
-    LVITEMA image = {};
-    image.mask = LVIF_IMAGE;
-    image.iItem = position;
-    SendMessageA(app.listWindow, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&image));
-    SendMessageA(app.listWindow, LVM_DELETEITEM, position, 0);
-    const int moved = List().InsertItem(nullptr, SortedPosition(slot), image.iImage, slot);
-    LVITEMA restored = {};
-    restored.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    restored.state = state;
-    SendMessageA(app.listWindow, LVM_SETITEMSTATE, moved, reinterpret_cast<LPARAM>(&restored));
-}
-
 // Gives the row of the slot another picture.
 void SetRowImage(LPARAM slot, int image)
 {
@@ -150,38 +140,74 @@ void SetRowImage(LPARAM slot, int image)
     SendMessageA(app.listWindow, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
 }
 
+// Whether the text the list is sorted by differs in the fresh record of a kept row: its state or its owner's name, or
+// the services of its process, which the last refresh read.
+bool SortedTextChanged(const ConnectionRecord& shown, const ConnectionRecord& fresh)
+{
+    if (app.sortColumn == kServicesColumn)
+        return lstrcmpA(app.shownServices.Text(fresh.processId), app.services.Text(fresh.processId)) != 0;
+    return ConnectionFormat::Compare(shown, fresh, app.sortColumn) != 0;
+}
+
 // Takes the fresh record of a listed row where its texts changed: its state (marked), or its owner, whose picture
-// changes with it.
-void Renew(LPARAM slot, const ConnectionRecord& fresh, int image, bool restated)
+// changes with it. A row whose sorted text changed is to be moved.
+void Renew(LPARAM slot, const ConnectionRecord& fresh, int image, bool restated, Placing& placing)
 {
     ConnectionRecord& shown = *app.connections.At(slot);
+    if (SortedTextChanged(shown, fresh))
+        placing.moving.push_back(slot);
     if (lstrcmpA(shown.processName, fresh.processName) != 0)
         SetRowImage(slot, image);
     if (std::memcmp(&shown, &fresh, sizeof(fresh)) != 0)
         shown = fresh;
-    if (restated) {
+    if (restated)
         Mark(slot, kRestated);
-        if (app.sortColumn == kStateColumn)
-            Resort(slot);
-    }
 }
 
 // Takes the fresh record of a kept endpoint. Its row comes or goes where the filter now judges it otherwise, as when a
 // service starts or stops in its process.
-void Keep(LPARAM slot, const ConnectionRecord& fresh, int image, bool restated)
+void Keep(LPARAM slot, const ConnectionRecord& fresh, int image, bool restated, Placing& placing)
 {
     const bool selected = Selects(fresh);
     if (app.listed[slot] && selected) {
-        Renew(slot, fresh, image, restated);
+        Renew(slot, fresh, image, restated, placing);
         return;
     }
     *app.connections.At(slot) = fresh;
     if (selected) {
-        ListSlot(slot, image);
+        placing.entering.emplace_back(slot, image);
     } else if (app.listed[slot]) {
         SendMessageA(app.listWindow, LVM_DELETEITEM, List().FindItemByParam(slot), 0);
         app.listed[slot] = 0;
     }
+}
+
+// Takes the moving rows out, then lists them, in the order they stood, and the entering rows at their sorted places,
+// each after its ties; a moved row keeps its picture, selection and focus.
+void PlaceRows(const Placing& placing)
+{
+    struct Moved { int position; LPARAM slot; int image; UINT state; };
+    std::vector<Moved> moved;
+    for (LPARAM slot : placing.moving) {
+        LVITEMA item = {};
+        item.mask = LVIF_IMAGE | LVIF_STATE;
+        item.iItem = List().FindItemByParam(slot);
+        item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageA(app.listWindow, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+        moved.push_back({item.iItem, slot, item.iImage, item.state & item.stateMask});
+    }
+    std::sort(moved.begin(), moved.end(), [](const Moved& p, const Moved& q) { return p.position > q.position; });
+    for (const Moved& row : moved)
+        SendMessageA(app.listWindow, LVM_DELETEITEM, row.position, 0);
+    for (auto row = moved.rbegin(); row != moved.rend(); ++row) {
+        LVITEMA restored = {};
+        restored.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        restored.state = row->state;
+        const int position = List().InsertItem(nullptr, SortedPosition(row->slot), row->image, row->slot);
+        SendMessageA(app.listWindow, LVM_SETITEMSTATE, position, reinterpret_cast<LPARAM>(&restored));
+    }
+    for (const auto& row : placing.entering)
+        ListSlot(row.first, row.second);
 }
 
 // The position of the row of the slot: where it was when nothing moved it, else found by a walk of the list.
@@ -257,13 +283,15 @@ void UpdateRows(const RememberedRow& remembered)
         HoldDrawing(TRUE);
     std::vector<int> gone;
     ClearLastMarks(gone);
+    Placing placing;
     for (size_t before = 0; before < changes.matchOf.size(); ++before) {
         const size_t after = changes.matchOf[before];
         if (after == SnapshotChanges::kNoMatch)
             continue;
         slots[after] = app.previousSlots[before];
-        Keep(slots[after], app.incoming.records[after], app.collector.images[after], restated[after]);
+        Keep(slots[after], app.incoming.records[after], app.collector.images[after], restated[after], placing);
     }
+    PlaceRows(placing);
     // A vanished endpoint that the filter hid has no row to draw red: its slot is free at once.
     for (size_t before : changes.vanished) {
         const int slot = app.previousSlots[before];
@@ -318,6 +346,7 @@ RememberedRow BeginRefresh()
     app.refreshing = 1;
     const RememberedRow remembered = RememberView();
     app.processes.RefreshProcessList();
+    app.shownServices = app.services;
     app.services.Read();
     ConnectionFormat::services = &app.services;
     return remembered;

@@ -1,6 +1,7 @@
 // What changed between refreshes in the real window over fake tables: the marks, the view an in-place refresh keeps,
 // and Live's timer with the moments it waits out.
 #include "MainWindowFixture.h"
+#include "FakeServiceManager.h"
 #include "MessageBoxWatcher.h"
 #include "app/MainWindow.h"
 #include "res/resource.h"
@@ -158,6 +159,36 @@ TEST_F(LiveChangesTest, AnInPlaceRefreshKeepsTopRowSelectionFocusSortWidthsAndTh
     std::vector<std::string> expected = shown;
     expected.push_back("1998");
     EXPECT_EQ(expected, ColumnTexts(3));
+}
+
+// Rows whose sorted text changes in one refresh move to their sorted places, each after its ties, keeping the
+// selection: connections that change state together, and services that start in running processes, which change
+// the services of every row of those processes at once.
+TEST_F(LiveChangesTest, RowsWhoseSortedTextChangesTogetherMoveToTheirSortedPlacesKeepingTheSelection)
+{
+    for (WORD port = 1001; port <= 1005; ++port)
+        fakeSystem.ownerTcp.push_back(Tcp(port, MIB_TCP_STATE_ESTAB, port == 1005 ? 50 : port - 1000U));
+    OpenWindow();
+    ClickColumnHeader(3);
+    ClickColumnHeader(7);
+    ASSERT_EQ((std::vector<std::string>{"1001", "1002", "1003", "1004", "1005"}), ColumnTexts(3));
+    SelectRow(RowOfLocalPort(1004));
+    fakeSystem.ownerTcp[0].state = MIB_TCP_STATE_CLOSE_WAIT;
+    fakeSystem.ownerTcp[3].state = MIB_TCP_STATE_TIME_WAIT;
+    Command(CMD_REFRESH);
+    EXPECT_EQ((std::vector<std::string>{"1002", "1003", "1005", "1001", "1004"}), ColumnTexts(3));
+    EXPECT_EQ((std::vector<std::string>{"Established", "Established", "Established", "Close Wait", "Time Wait"}),
+              ColumnTexts(7));
+    EXPECT_EQ("1004", CellText(SelectedRow(), 3));
+    EXPECT_EQ(SelectedRow(), app.connectionList.CurrentItem());
+
+    ClickColumnHeader(6);
+    ClickColumnHeader(8);
+    ASSERT_EQ((std::vector<std::string>{"1001", "1002", "1003", "1004", "1005"}), ColumnTexts(3));
+    fakeServices.services = {{4, L"Zeta"}, {50, L"Alpha"}};
+    Command(CMD_REFRESH);
+    EXPECT_EQ((std::vector<std::string>{"1005", "1004", "1001", "1002", "1003"}), ColumnTexts(3));
+    EXPECT_EQ("1004", CellText(SelectedRow(), 3));
 }
 
 TEST_F(LiveChangesTest, LiveIsOffAtStartAndItsButtonMenuItemAndCaptionFollowIt)
