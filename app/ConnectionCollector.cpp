@@ -6,7 +6,6 @@
 #include "proc/EntryPoint.h"
 #include <shellapi.h>
 #include <climits>
-#include <iterator>
 
 namespace {
 // The side of an image list's pictures; the design's small icon where there is no list.
@@ -69,18 +68,17 @@ void ConnectionCollector::BeginOwners()
 {
     app.incoming.count = 0;
     images.clear();
-    ++refresh;
+    owners.Begin();
 }
 
 void ConnectionCollector::EndOwners()
 {
-    for (auto owner = owners.begin(); owner != owners.end();)
-        owner = owner->second.seen == refresh ? std::next(owner) : owners.erase(owner);
+    owners.End();
 }
 
 void ConnectionCollector::ForgetOwners()
 {
-    owners.clear();
+    owners.Clear();
 }
 
 // The owner as this refresh knows it. The first row of a process in a refresh finds it known from an earlier refresh
@@ -88,17 +86,11 @@ void ConnectionCollector::ForgetOwners()
 // finds its image.
 const ConnectionCollector::Owner& ConnectionCollector::LookUpOwner(DWORD processId)
 {
-    auto known = owners.find(processId);
-    if (known != owners.end()
-        && (known->second.seen == refresh || app.processes.StillRunning(processId, known->second.identity.created))) {
-        Owner& owner = known->second;
-        if (owner.seen != refresh)
-            app.processes.identities[processId] = owner.identity;
-        owner.seen = refresh;
-        return owner;
+    if (const Owner* known = owners.Find(processId, app.processes)) {
+        app.processes.identities.try_emplace(processId, known->identity);
+        return *known;
     }
-    Owner& owner = owners[processId];
-    owner.seen = refresh;
+    Owner owner = {};
     char file[MAX_PATH];
     int found = app.processes.GetProcessPath(processId, owner.path, MAX_PATH, file);
     NameOwner(owner.path, app.showFullPath, owner.name);
@@ -108,19 +100,19 @@ const ConnectionCollector::Owner& ConnectionCollector::LookUpOwner(DWORD process
     owner.image = owner.hasFile ? ImageOfExecutable(file) : -1;
     const auto identity = app.processes.identities.find(processId);
     owner.identity = identity != app.processes.identities.end() ? identity->second : ProcessInspector::Identity();
-    return owner;
+    return owners.Keep(processId, owner.identity.created, owner);
 }
 
 bool ConnectionCollector::HasFile(DWORD processId) const
 {
-    const auto known = owners.find(processId);
-    return known != owners.end() && known->second.hasFile;
+    const Owner* known = owners.Known(processId);
+    return known && known->hasFile;
 }
 
 const char* ConnectionCollector::PathOf(DWORD processId) const
 {
-    const auto known = owners.find(processId);
-    return known != owners.end() ? known->second.path : "";
+    const Owner* known = owners.Known(processId);
+    return known ? known->path : "";
 }
 
 // Puts the icon of the executable at the path into images at the index, or appends it for -1; answers the image's

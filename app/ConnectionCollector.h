@@ -2,7 +2,7 @@
 #pragma once
 #include "net/NetTableSource.h"
 #include "app/ConnectionRecord.h"
-#include "proc/ProcessInspector.h"
+#include "proc/KeptOwners.h"
 #include <shellapi.h>
 #include <shlobj.h>
 #include <string>
@@ -17,15 +17,14 @@ public:
 
     // What was learned about an owner: the path it was looked up by (a fixed or listed name where it has no path,
     // empty where none), the name its rows show, its executable's row image (or -1), whether its path names a file (the
-    // idle and system processes, an unnamed process and a bare name of the process list do not), what tells it from a
-    // later process of its ID, and the last refresh that found it still the same.
+    // idle and system processes, an unnamed process and a bare name of the process list do not) and what tells it
+    // from a later process of its ID.
     struct Owner {
         char path[MAX_PATH];
         char name[MAX_PATH];
         int image;
         bool hasFile;
         ProcessInspector::Identity identity;
-        unsigned seen;
     };
 
     ConnectionCollector();
@@ -56,8 +55,7 @@ public:
 
     ExtractAssociatedIconFn extractAssociatedIcon;
     DefExtractIconFn defExtractIcon = nullptr;
-    std::unordered_map<DWORD, Owner> owners;              // owners by process ID, kept while they live
+    KeptOwners<Owner> owners;
     std::unordered_map<std::string, int> executableImages;  // the row image of each executable path
     std::vector<int> images;    // by position in the refresh's records: its row image, or -1
-    unsigned refresh = 0;       // counts the refreshes, for Owner::seen
 };

@@ -158,7 +158,7 @@ void InstallCounters()
 // The path lookups of the last refresh: one per owner it knows.
 int PathLookups()
 {
-    return static_cast<int>(app.collector.owners.size());
+    return static_cast<int>(app.collector.owners.Size());
 }
 
 // The distinct executables of the owners: their found paths, the fixed names of the idle process and System aside.

@@ -2,7 +2,6 @@
 #include "console/ConsoleSnapshot.h"
 #include "console/ConsoleText.h"
 #include "app/ConnectionFormat.h"
-#include <iterator>
 
 ConsoleSnapshot::ConsoleSnapshot(ProcessInspector& processes, UINT textCodePage)
     : processes(processes), textCodePage(textCodePage)
@@ -13,8 +12,8 @@ int ConsoleSnapshot::Take(const int (&asked)[kEndpointTableCount], int pathNames
 {
     records.clear();
     if (pathNames != fullPath)
-        owners.clear();
-    ++taken;
+        owners.Clear();
+    owners.Begin();
     fullPath = pathNames;
     processes.RefreshProcessList();
     services.Read();
@@ -23,8 +22,7 @@ int ConsoleSnapshot::Take(const int (&asked)[kEndpointTableCount], int pathNames
     for (int table = 0; table < kEndpointTableCount; ++table)
         ReadTables(table, asked[table]);
     processes.EndLookups();
-    for (auto owner = owners.begin(); owner != owners.end();)
-        owner = owner->second.seen == taken ? std::next(owner) : owners.erase(owner);
+    owners.End();
     return std::none_of(std::begin(unread), std::end(unread), [](int tableUnread) { return tableUnread != 0; });
 }
 
@@ -66,26 +64,20 @@ void ConsoleSnapshot::Add(DWORD processId, ConnectionRecord record)
 const std::wstring& ConsoleSnapshot::WholeName(DWORD processId) const
 {
     static const std::wstring kNone;
-    auto known = owners.find(processId);
-    return known != owners.end() ? known->second.whole : kNone;
+    const Owner* known = owners.Known(processId);
+    return known ? known->whole : kNone;
 }
 
 // Names the owner by the wide lookup, which reads every character, and by its conversion into the text code page, as
 // the ANSI functions convert.
 const ConsoleSnapshot::Owner& ConsoleSnapshot::LookUpOwner(DWORD processId)
 {
-    auto known = owners.find(processId);
-    if (known != owners.end()) {
-        Owner& owner = known->second;
-        if (owner.seen != taken && processes.StillRunning(processId, owner.created))
-            owner.seen = taken;
-        if (owner.seen == taken)
-            return owner;
-    }
+    if (const Owner* known = owners.Find(processId, processes))
+        return *known;
     wchar_t path[MAX_PATH];
     processes.GetProcessPathW(processId, path, MAX_PATH);
     const std::wstring whole = fullPath ? path : ConsoleText::FileName(path);
     const auto identity = processes.identities.find(processId);
     const ULONGLONG created = identity != processes.identities.end() ? identity->second.created : 0;
-    return owners[processId] = Owner{whole, ConsoleText::Narrow(whole, textCodePage), created, taken};
+    return owners.Keep(processId, created, Owner{whole, ConsoleText::Narrow(whole, textCodePage)});
 }

@@ -3,12 +3,11 @@
 #pragma once
 #include "net/NetTableSource.h"
 #include "app/ConnectionRecord.h"
-#include "proc/ProcessInspector.h"
+#include "proc/KeptOwners.h"
 #include "proc/ServiceNames.h"
 #include <algorithm>
 #include <iterator>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class ConsoleSnapshot : public NetTableSource {
@@ -45,22 +44,17 @@ public:
 private:
     void ReadTables(int table, int asked);
     void Add(DWORD processId, ConnectionRecord record);
-    // An owner's name, whole and in the text code page; when it started (0: not read), and the last snapshot that found
-    // it.
+    // An owner's name, whole and in the text code page.
     struct Owner {
         std::wstring whole;
         std::string text;
-        ULONGLONG created;
-        unsigned seen;
     };
 
-    // The owner, looked up once for each process while it runs: a later snapshot takes it again where the process
-    // is still listed and started at the same moment.
+    // The owner, looked up once for each process while it runs.
     const Owner& LookUpOwner(DWORD processId);
 
     ProcessInspector& processes;
     UINT textCodePage;
     int fullPath = 0;
-    std::unordered_map<DWORD, Owner> owners;
-    unsigned taken = 0;     // counts the snapshots, for Owner::seen
+    KeptOwners<Owner> owners;
 };
