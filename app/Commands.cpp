@@ -277,7 +277,8 @@ const Command kCommands[] = {
 };
 }
 
-// Runs the command of that identifier, holding Live's refreshes off until it returns; any other identifier, Esc's IDCANCEL among them, does nothing.
+// Runs the command of that identifier, holding Live's refreshes off until it returns; any other identifier, Esc's
+// IDCANCEL among them, does nothing.
 INT_PTR ExecuteCommand(HWND window, UINT identifier)
 {
     for (const Command& command : kCommands) {

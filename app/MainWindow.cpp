@@ -856,7 +856,8 @@ void UpdateCaption()
                   app.previous.count);
     }
     if (app.live.on)
-        wsprintfA(caption + lstrlenA(caption), "%s%s", kCaptionSeparator, LoadResourceText(IDS_LIVE_NOTICE, nullptr, 0));
+        wsprintfA(caption + lstrlenA(caption), "%s%s", kCaptionSeparator,
+                  LoadResourceText(IDS_LIVE_NOTICE, nullptr, 0));
     for (int table = 0; table < kEndpointTableCount; ++table) {
         for (int condition = 0; condition < kNotedConditionCount; ++condition) {
             const ReadCondition& noted = kNotedConditions[condition];

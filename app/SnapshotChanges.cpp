@@ -1,4 +1,4 @@
-// SnapshotChanges: the endpoints of two snapshots paired through a hash of their keys; a key listed twice pairs in order.
+// SnapshotChanges: two snapshots' endpoints paired through a hash of their keys; a key listed twice pairs in order.
 #include "app/SnapshotChanges.h"
 #include <unordered_map>
 
